@@ -1,0 +1,44 @@
+#include "dsp/platform.h"
+
+#include <cstdlib>
+#include <xmmintrin.h>
+
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
+namespace {
+constexpr std::size_t kBlockAlignment = 16;
+constexpr unsigned kFlushToZero = 0x8000;     // MXCSR.FZ
+constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR.DAZ
+}  // namespace
+
+void* alignedAllocate(std::size_t bytes) {
+#if defined(_WIN32)
+    // The Windows C library's malloc guarantees only 8 bytes on 32-bit systems.
+    return _aligned_malloc(bytes, kBlockAlignment);
+#else
+    void* block = nullptr;
+    return posix_memalign(&block, kBlockAlignment, bytes) == 0 ? block : nullptr;
+#endif
+}
+
+void alignedFree(void* block) {
+#if defined(_WIN32)
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+
+AlignedFloatBlock allocateAlignedFloats(std::size_t count) {
+    return AlignedFloatBlock(static_cast<float*>(alignedAllocate(count * sizeof(float))));
+}
+
+ScopedDenormalFlush::ScopedDenormalFlush() : savedControl(_mm_getcsr()) {
+    _mm_setcsr(savedControl | kFlushToZero | kDenormalsAreZero);
+}
+
+ScopedDenormalFlush::~ScopedDenormalFlush() {
+    _mm_setcsr(savedControl);
+}

@@ -1,0 +1,150 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "shell/brontel.h"
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+struct ParameterText {
+    const char* name;
+    const char* label;
+};
+
+// Indexed by ParameterIndex. Only Master has a unit; the others label themselves.
+constexpr ParameterText kParameterTexts[kNumParams] = {
+    {"Type", "Type"}, {"Gain", "Gain"}, {"Edge", "Edge"}, {"Bias", "Bias"}, {"Master", "dB"},
+};
+
+// Indexed by ShaperType.
+constexpr const char* kShaperTypeNames[kShaperTypeCount] = {"Standard", "Tube", "Frizz", "Water"};
+
+constexpr int kDisplayLength = kVstMaxParamStrLen;  // characters, before the terminator
+
+bool isParameterIndex(VstInt32 index) {
+    return index >= 0 && index < kNumParams;
+}
+
+/// Gain and Bias: 0..1 onto 0.000001..1, never exactly 0.
+float unitTarget(float x) {
+    const double target = x * 0.999999 + 0.000001;
+    return static_cast<float>(target > 1.0 ? 1.0 : target);
+}
+
+/// Edge: 0..1 onto 0.01..1.
+float edgeTargetFor(float x) {
+    const double target = x * 0.99 + 0.01;
+    return static_cast<float>(target > 1.0 ? 1.0 : target);
+}
+
+/// Master: a straight line in decibels from -60 dB at 0.1 to 0 dB at 1; below 0.1,
+/// linear in amplitude down to -140 dB at 0, so the level never reaches 0.
+float masterTargetFor(float x) {
+    constexpr double kKnee = 0.1;
+    constexpr double kInverseSpan = 1.1111111111111112;  // 1 / 0.9
+    constexpr double kDecadesAtKnee = -3.0;              // -60 dB
+    if (x > kKnee) return static_cast<float>(std::pow(10.0, kDecadesAtKnee * (1.0 - (x - kKnee) * kInverseSpan)));
+    return static_cast<float>(x * 0.0099999 + 0.0000001);
+}
+
+/// Type: four equal ranges of 0..1 select the modes; 1 itself is the last mode.
+/// Values the conversion cannot take (NaN, or far below 0) select no mode at all.
+int32_t shaperTypeFor(float x) {
+    constexpr double kLastType = kShaperTypeCount - 1;
+    double p = x * static_cast<double>(kShaperTypeCount);
+    if (p >= kLastType) p = kLastType;
+    if (!(p > static_cast<double>(std::numeric_limits<int32_t>::min()) - 1.0))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(p);
+}
+
+}  // namespace
+
+void Brontel::setParameter(VstInt32 index, float value) {
+    if (!isParameterIndex(index)) return;
+    EffectProgram& program = currentProgram();
+    switch (index) {
+        case kParamType:
+            program.type = value;
+            engine.currentType.store(shaperTypeFor(value), relaxed);
+            break;
+        case kParamGain:
+            program.gain = value;
+            gainValue = value;
+            engine.gainTarget.store(unitTarget(value), relaxed);
+            break;
+        case kParamEdge:
+            program.edge = value;
+            edgeValue = value;
+            engine.edgeTarget.store(edgeTargetFor(value), relaxed);
+            break;
+        case kParamBias:
+            program.bias = value;
+            biasValue = value;
+            engine.biasTarget.store(unitTarget(value), relaxed);
+            break;
+        case kParamMaster:
+            program.master = value;
+            masterValue = value;
+            engine.masterTarget.store(masterTargetFor(value), relaxed);
+            break;
+    }
+}
+
+float Brontel::getParameter(VstInt32 index) {
+    switch (index) {
+        case kParamType:
+            return static_cast<float>(engine.currentType.load(relaxed) * 0.25);
+        case kParamGain:
+            return gainValue;
+        case kParamEdge:
+            return edgeValue;
+        case kParamBias:
+            return biasValue;
+        case kParamMaster:
+            return masterValue;
+        default:
+            return 0.0f;
+    }
+}
+
+void Brontel::getParameterName(VstInt32 index, char* text) {
+    if (isParameterIndex(index)) std::strcpy(text, kParameterTexts[index].name);
+}
+
+void Brontel::getParameterLabel(VstInt32 index, char* label) {
+    if (isParameterIndex(index)) std::strcpy(label, kParameterTexts[index].label);
+}
+
+void Brontel::getParameterDisplay(VstInt32 index, char* text) {
+    switch (index) {
+        case kParamType: {
+            const int32_t type = engine.currentType.load(relaxed);
+            if (type >= 0 && type < kShaperTypeCount) {
+                // "Standard" fills all eight characters and gets its terminator from the last write.
+                std::strncpy(text, kShaperTypeNames[type], kDisplayLength);
+                text[kDisplayLength] = '\0';
+            } else {
+                text[0] = '\0';
+            }
+            break;
+        }
+        case kParamGain:
+            float2string(gainValue * 100.0f, text, kDisplayLength);
+            break;
+        case kParamEdge:
+            float2string(edgeValue * 100.0f, text, kDisplayLength);
+            break;
+        case kParamBias:
+            float2string(biasValue * 100.0f, text, kDisplayLength);
+            break;
+        case kParamMaster:
+            dB2string(engine.masterTarget.load(relaxed), text, kDisplayLength);
+            break;
+        default:
+            break;
+    }
+}

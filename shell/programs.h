@@ -1,0 +1,23 @@
+// Programs: eight named parameter sets. The table always holds the live settings
+// of each program: every parameter change is written back into the current one.
+#pragma once
+
+#include "shell/plugin_facts.h"
+
+constexpr int kProgramNameSize = kVstMaxProgNameLen;  // 23 characters and a terminator
+
+/// One program. `type` holds the Type value as it was set, not the mode index.
+struct EffectProgram {
+    float gain = 0.0f;
+    float bias = 0.0f;
+    float edge = 0.0f;
+    float master = 1.0f;
+    float type = 0.0f;
+    char name[kProgramNameSize] = "Init";
+};
+
+/// Writes the eight factory programs over `programs[0..7]`.
+void loadFactoryPrograms(EffectProgram* programs);
+
+/// Copies `source` into `name`, keeping at most 23 characters and always terminating.
+void storeProgramName(EffectProgram& program, const char* source);
