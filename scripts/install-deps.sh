@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, testing and the demo need on Debian 12.
+#   scripts/install-deps.sh            compilers, libraries, test peers
+#   scripts/install-deps.sh --windows  also the MinGW cross compilers and wine
+#   scripts/install-deps.sh --fuzz     also clang for the fuzz target
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libbenchmark-dev
+  libsndfile1-dev libcairo2-dev libfftw3-dev libcli11-dev libsleef-dev
+  # Third-party VST 2.4 plug-ins our host is tested against.
+  dpf-plugins-vst lsp-plugins-vst
+)
+need_i386=false
+for option in "$@"; do
+  case "$option" in
+    --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 wine32:i386); need_i386=true ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "unknown option: $option" >&2; exit 2 ;;
+  esac
+done
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+if $need_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${packages[@]}"
