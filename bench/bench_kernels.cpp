@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "bench_names.h"
 #include "dsp/filter_kernels.h"
@@ -18,8 +19,8 @@
 namespace {
 
 struct KernelData {
-    AlignedFloatBlock history = allocateAlignedFloats(2 * kHistoryFrames);
-    AlignedFloatBlock oversampled = allocateAlignedFloats(2 * kOversampledLength);
+    AlignedFloatBlock history = allocateAlignedFloats(kHistoryLength);
+    AlignedFloatBlock ring = allocateAlignedFloats(2 * kRingHalfLength);
     AlignedFloatBlock tables = allocateAlignedFloats(kUpsampleTableLength + kDownsampleTableLength);
     AlignedFloatBlock frame = allocateAlignedFloats(2 * kOversampling);
     KernelData() {
@@ -27,10 +28,9 @@ struct KernelData {
         buildDownsampleTable(tables.get() + kUpsampleTableLength);
         std::mt19937 random(5);
         std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-        for (int i = 0; i < 2 * kHistoryFrames; ++i) history[i] = sample(random);
-        for (int i = 0; i < 2 * kOversampledLength; ++i) oversampled[i] = sample(random);
+        for (int i = 0; i < kHistoryLength; ++i) history[i] = sample(random);
+        for (int i = 0; i < 2 * kRingHalfLength; ++i) ring[i] = sample(random);
     }
-    const float* downsampleWindow() const { return tables.get() + kUpsampleTableLength + 16 * 5; }
 };
 
 void sseFloor(benchmark::State& state) {
@@ -50,32 +50,43 @@ void sseFloor(benchmark::State& state) {
 }
 BENCHMARK(sseFloor)->Name(kSseFloorName);
 
-template <auto upsample>
-void upsampleFrame(benchmark::State& state) {
+// Per frame, for each instruction set; the decimator in full batches.
+void upsampleFrame(benchmark::State& state, const FilterKernelSet& kernels) {
     KernelData data;
     for (auto _ : state) {
-        upsample(data.history.get(), data.history.get() + kHistoryFrames, data.tables.get() + 1024 + 4,
-                 data.frame.get(), data.frame.get() + kOversampling);
+        kernels.upsampleFrame(data.history.get(), data.tables.get() + 1024 + 4, data.frame.get(),
+                              data.frame.get() + kOversampling);
         benchmark::DoNotOptimize(data.frame.get());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_TEMPLATE(upsampleFrame, upsampleFrameScalar)->Name("kernel/upsample_frame_scalar");
-BENCHMARK_TEMPLATE(upsampleFrame, upsampleFrameSse3)->Name("kernel/upsample_frame_sse3");
 
-template <auto decimate>
-void decimateFrame(benchmark::State& state) {
+void decimateFrames(benchmark::State& state, const FilterKernelSet& kernels) {
     KernelData data;
-    float left = 0.0f, right = 0.0f;
+    float left[kDecimationBatch], right[kDecimationBatch];
+    const float* downsampleTable = data.tables.get() + kUpsampleTableLength;
     for (auto _ : state) {
-        decimate(data.oversampled.get(), data.oversampled.get() + kOversampledLength, data.downsampleWindow(), left,
-                 right);
+        kernels.decimateFrames(data.ring.get(), data.ring.get() + kRingHalfLength, downsampleTable, 8,
+                               kDecimationBatch, left, right);
         benchmark::DoNotOptimize(left);
         benchmark::DoNotOptimize(right);
     }
+    state.SetItemsProcessed(state.iterations() * kDecimationBatch);
 }
-BENCHMARK_TEMPLATE(decimateFrame, decimateFrameScalar)->Name("kernel/decimate_frame_scalar");
-BENCHMARK_TEMPLATE(decimateFrame, decimateFrameSse3)->Name("kernel/decimate_frame_sse3");
+
+int registerFilterKernelBenchmarks() {
+    const FilterKernelSet* sets[] = {&scalarFilterKernels(), &sse3FilterKernels(), &avxFilterKernels()};
+    for (const FilterKernelSet* kernels : sets) {
+        if (kernels == &avxFilterKernels() && !cpuSupportsAvx()) continue;
+        benchmark::RegisterBenchmark((std::string("kernel/upsample_frame_") + kernels->name).c_str(),
+                                     [kernels](benchmark::State& s) { upsampleFrame(s, *kernels); });
+        benchmark::RegisterBenchmark((std::string("kernel/decimate_4_frames_") + kernels->name).c_str(),
+                                     [kernels](benchmark::State& s) { decimateFrames(s, *kernels); });
+    }
+    return 0;
+}
+
+const int registeredFilterKernels = registerFilterKernelBenchmarks();
 
 // One call per frame, on a fresh copy of the frame so the state sees a real signal.
 template <typename Call>
@@ -84,7 +95,7 @@ void shaperFrame(benchmark::State& state, Call call) {
     ShaperState shaperState{};
     float block[2 * kOversampling];
     for (auto _ : state) {
-        for (int i = 0; i < 2 * kOversampling; ++i) block[i] = data.oversampled[i];
+        for (int i = 0; i < 2 * kOversampling; ++i) block[i] = data.ring[i];
         call(shaperState, block, block + kOversampling);
         benchmark::DoNotOptimize(block);
     }

@@ -3,6 +3,8 @@ set(OMBRELUX_VST_SOURCES
   vst/audioeffect.cpp)
 
 set(OMBRELUX_DSP_SOURCES
+  dsp/filter_kernel_choice.cpp
+  dsp/filter_kernels_avx.cpp
   dsp/filter_kernels_scalar.cpp
   dsp/filter_kernels_sse3.cpp
   dsp/kernel.cpp

@@ -1,27 +1,41 @@
-// The two inner loops of the oversampling chain. Every dot product is formed in
-// single precision as four interleaved partial sums (partial k takes the positions
-// k mod 4, each accumulated from position 0 upward, starting from +0) combined as
-// (s0 + s1) + (s2 + s3). The SSE3 kernels and their scalar twins give identical
-// bits; the scalar ones are the oracle the vector ones are tested against.
-// All are real-time safe: no allocation, no locks, no library calls.
+// The two inner loops of the oversampling chain, in three instruction sets with
+// identical results. Every dot product is formed in single precision as four
+// interleaved partial sums (partial k takes the positions k mod 4, each accumulated
+// from position 0 upward, starting from +0) combined as (s0 + s1) + (s2 + s3). The
+// scalar kernels spell that grouping out and are the oracle the vector ones are
+// tested against bit for bit. All kernels are real-time safe: no allocation, no
+// locks, no library calls. Stereo data is interleaved by fours (see stereoIndex).
+//
+// Circular order: the history and each epoch of the oversampled ring are read in
+// slot order 0..31; the rotation that the circular position needs is built into the
+// coefficient tables, so every window starts at a 16-byte boundary and nothing wraps.
 #pragma once
 
-/// Four-lane dot product of `length` floats (a multiple of 4), in the grouping above.
-float dotProduct4LaneScalar(const float* a, const float* b, int length);
+struct FilterKernelSet {
+    const char* name;
 
-/// One frame of the 16x interpolator for both channels. `historyLeft`/`historyRight`
-/// are the 32 history slots, 16-byte aligned; `rows` points at the 32-entry window
-/// of phase row 0 in the rotated table block (row p is 64 floats further on, also
-/// 16-byte aligned). Writes 16 samples to each of `outLeft`/`outRight` (aligned).
-void upsampleFrameScalar(const float* historyLeft, const float* historyRight, const float* rows, float* outLeft,
-                         float* outRight);
-void upsampleFrameSse3(const float* historyLeft, const float* historyRight, const float* rows, float* outLeft,
-                       float* outRight);
+    /// One frame of the 16x interpolator for both channels: `history` holds the 32
+    /// history slots interleaved (64 floats, 32-byte aligned); `rows` points at the
+    /// 32-entry window of phase row 0 in the rotated table block, row p 64 floats on.
+    /// Writes 16 samples to each of `outLeft` and `outRight` (16-byte aligned).
+    /// `current` and `previous` below are 32-byte aligned too.
+    void (*upsampleFrame)(const float* history, const float* rows, float* outLeft, float* outRight);
 
-/// One output frame of the 512-tap decimator for both channels: the dot product of
-/// each channel's 512 oversampled entries with the 512-entry window `coefficients`
-/// (all 16-byte aligned), not yet scaled by the kernel gain.
-void decimateFrameScalar(const float* oversampledLeft, const float* oversampledRight, const float* coefficients,
-                         float& left, float& right);
-void decimateFrameSse3(const float* oversampledLeft, const float* oversampledRight, const float* coefficients,
-                       float& left, float& right);
+    /// Decimates `count` (1 to 4) consecutive frames whose oversampled samples sit in
+    /// slots `firstSlot` to `firstSlot + count - 1` of the current epoch `current`
+    /// (firstSlot + count <= 32). Frame j reads slots 0..firstSlot + j of `current`
+    /// and the rest of the 32-frame window from the previous epoch `previous`, in slot
+    /// order, against the 512 coefficients from `downsampleTable + 16 * rotation`.
+    /// Writes the unscaled results to `left[j]` and `right[j]`.
+    void (*decimateFrames)(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
+                           int count, float* left, float* right);
+};
+
+/// Plain C++, one lane at a time.
+const FilterKernelSet& scalarFilterKernels();
+/// 4-wide SSE3; every x86-64 machine this plug-in supports has it.
+const FilterKernelSet& sse3FilterKernels();
+/// 8-wide AVX with both channels in one register. Only on CPUs with AVX.
+const FilterKernelSet& avxFilterKernels();
+/// The fastest set this CPU runs; chosen once.
+const FilterKernelSet& bestFilterKernels();

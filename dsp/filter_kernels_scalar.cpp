@@ -1,25 +1,50 @@
 #include "dsp/filter_kernels.h"
-
 #include "dsp/oversampling.h"
 
-float dotProduct4LaneScalar(const float* a, const float* b, int length) {
-    float partial[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < length; i += 4)
-        for (int lane = 0; lane < 4; ++lane) partial[lane] = partial[lane] + a[i + lane] * b[i + lane];
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
-}
+namespace {
 
-void upsampleFrameScalar(const float* historyLeft, const float* historyRight, const float* rows, float* outLeft,
-                         float* outRight) {
+constexpr int kLanes = 4;
+
+struct LaneSums {
+    float lane[kLanes] = {0.0f, 0.0f, 0.0f, 0.0f};
+    void add(int position, float product) { lane[position % kLanes] = lane[position % kLanes] + product; }
+    float total() const { return (lane[0] + lane[1]) + (lane[2] + lane[3]); }
+};
+
+void upsampleFrameScalar(const float* history, const float* rows, float* outLeft, float* outRight) {
     for (int phase = 0; phase < kOversampling; ++phase) {
         const float* row = rows + kUpsampleRowLength * phase;
-        outLeft[phase] = dotProduct4LaneScalar(historyLeft, row, kHistoryFrames);
-        outRight[phase] = dotProduct4LaneScalar(historyRight, row, kHistoryFrames);
+        LaneSums left, right;
+        for (int slot = 0; slot < kHistoryFrames; ++slot) {
+            left.add(slot, history[stereoIndex(0, slot)] * row[slot]);
+            right.add(slot, history[stereoIndex(1, slot)] * row[slot]);
+        }
+        outLeft[phase] = left.total();
+        outRight[phase] = right.total();
     }
 }
 
-void decimateFrameScalar(const float* oversampledLeft, const float* oversampledRight, const float* coefficients,
-                         float& left, float& right) {
-    left = dotProduct4LaneScalar(oversampledLeft, coefficients, kOversampledLength);
-    right = dotProduct4LaneScalar(oversampledRight, coefficients, kOversampledLength);
+void decimateFramesScalar(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
+                          int count, float* left, float* right) {
+    for (int j = 0; j < count; ++j) {
+        const int newestSlot = firstSlot + j;
+        const int rotation = (kHistoryFrames - newestSlot) & (kHistoryFrames - 1);
+        const float* coefficients = downsampleTable + kOversampling * rotation;
+        LaneSums sumLeft, sumRight;
+        for (int position = 0; position < kOversampledLength; ++position) {
+            const int slot = position / kOversampling;
+            const float* epoch = slot <= newestSlot ? current : previous;
+            sumLeft.add(position, epoch[stereoIndex(0, position)] * coefficients[position]);
+            sumRight.add(position, epoch[stereoIndex(1, position)] * coefficients[position]);
+        }
+        left[j] = sumLeft.total();
+        right[j] = sumRight.total();
+    }
+}
+
+}  // namespace
+
+const FilterKernelSet& scalarFilterKernels() {
+    static const FilterKernelSet kernels{"scalar", upsampleFrameScalar, decimateFramesScalar};
+    return kernels;
 }

@@ -9,32 +9,26 @@ inline __m128 multiplyAdd(__m128 sum, __m128 a, __m128 b) {
     return _mm_add_ps(sum, _mm_mul_ps(a, b));
 }
 
-/// Totals of four accumulators, lane k of the result holding (s0 + s1) + (s2 + s3) of
-/// accumulator k: two rounds of pairwise horizontal addition.
+/// Lane k of the result: (s0 + s1) + (s2 + s3) of accumulator k, by two rounds of
+/// pairwise horizontal addition.
 inline __m128 totalsOf(__m128 a0, __m128 a1, __m128 a2, __m128 a3) {
     return _mm_hadd_ps(_mm_hadd_ps(a0, a1), _mm_hadd_ps(a2, a3));
 }
 
-}  // namespace
-
-void upsampleFrameSse3(const float* historyLeft, const float* historyRight, const float* rows, float* outLeft,
-                       float* outRight) {
+void upsampleFrameSse3(const float* history, const float* rows, float* outLeft, float* outRight) {
     // Four phases at a time for both channels: eight independent accumulators share
     // each history load and each coefficient load.
     for (int phase = 0; phase < kOversampling; phase += 4) {
-        const float* row0 = rows + kUpsampleRowLength * phase;
-        const float* row1 = row0 + kUpsampleRowLength;
-        const float* row2 = row1 + kUpsampleRowLength;
-        const float* row3 = row2 + kUpsampleRowLength;
+        const float* row = rows + kUpsampleRowLength * phase;
         __m128 l0 = _mm_setzero_ps(), l1 = l0, l2 = l0, l3 = l0;
         __m128 r0 = l0, r1 = l0, r2 = l0, r3 = l0;
-        for (int i = 0; i < kHistoryFrames; i += 4) {
-            const __m128 hl = _mm_load_ps(historyLeft + i);
-            const __m128 hr = _mm_load_ps(historyRight + i);
-            const __m128 c0 = _mm_load_ps(row0 + i);
-            const __m128 c1 = _mm_load_ps(row1 + i);
-            const __m128 c2 = _mm_load_ps(row2 + i);
-            const __m128 c3 = _mm_load_ps(row3 + i);
+        for (int slot = 0; slot < kHistoryFrames; slot += 4) {
+            const __m128 hl = _mm_load_ps(history + stereoIndex(0, slot));
+            const __m128 hr = _mm_load_ps(history + stereoIndex(1, slot));
+            const __m128 c0 = _mm_load_ps(row + slot);
+            const __m128 c1 = _mm_load_ps(row + kUpsampleRowLength + slot);
+            const __m128 c2 = _mm_load_ps(row + 2 * kUpsampleRowLength + slot);
+            const __m128 c3 = _mm_load_ps(row + 3 * kUpsampleRowLength + slot);
             l0 = multiplyAdd(l0, hl, c0);
             l1 = multiplyAdd(l1, hl, c1);
             l2 = multiplyAdd(l2, hl, c2);
@@ -49,17 +43,51 @@ void upsampleFrameSse3(const float* historyLeft, const float* historyRight, cons
     }
 }
 
-void decimateFrameSse3(const float* oversampledLeft, const float* oversampledRight, const float* coefficients,
-                       float& left, float& right) {
-    __m128 sumLeft = _mm_setzero_ps();
-    __m128 sumRight = _mm_setzero_ps();
-    for (int i = 0; i < kOversampledLength; i += 4) {
-        const __m128 c = _mm_load_ps(coefficients + i);
-        sumLeft = multiplyAdd(sumLeft, _mm_load_ps(oversampledLeft + i), c);
-        sumRight = multiplyAdd(sumRight, _mm_load_ps(oversampledRight + i), c);
+// The frames of a batch run side by side (2 x Count independent accumulators), so
+// the adds of one dot product no longer wait on each other.
+template <int Count>
+void decimateBatchSse3(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
+                       float* left, float* right) {
+    __m128 sumLeft[Count], sumRight[Count];
+    const float* coefficients[Count];
+    for (int j = 0; j < Count; ++j) {
+        sumLeft[j] = sumRight[j] = _mm_setzero_ps();
+        coefficients[j] = downsampleTable + kOversampling * ((kHistoryFrames - firstSlot - j) & (kHistoryFrames - 1));
     }
-    const __m128 pairs = _mm_hadd_ps(sumLeft, sumRight);
-    const __m128 totals = _mm_hadd_ps(pairs, pairs);
-    left = _mm_cvtss_f32(totals);
-    right = _mm_cvtss_f32(_mm_shuffle_ps(totals, totals, _MM_SHUFFLE(1, 1, 1, 1)));
+    for (int slot = 0; slot < kHistoryFrames; ++slot) {
+        for (int q = 0; q < kOversampling; q += 4) {
+            const int position = kOversampling * slot + q;
+            for (int j = 0; j < Count; ++j) {
+                const float* epoch = slot <= firstSlot + j ? current : previous;
+                const __m128 c = _mm_load_ps(coefficients[j] + position);
+                sumLeft[j] = multiplyAdd(sumLeft[j], _mm_load_ps(epoch + stereoIndex(0, position)), c);
+                sumRight[j] = multiplyAdd(sumRight[j], _mm_load_ps(epoch + stereoIndex(1, position)), c);
+            }
+        }
+    }
+    for (int j = 0; j < Count; ++j) {
+        const __m128 pairs = _mm_hadd_ps(sumLeft[j], sumRight[j]);
+        const __m128 totals = _mm_hadd_ps(pairs, pairs);
+        left[j] = _mm_cvtss_f32(totals);
+        right[j] = _mm_cvtss_f32(_mm_shuffle_ps(totals, totals, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+}
+
+void decimateFramesSse3(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
+                        int count, float* left, float* right) {
+    switch (count) {
+        case 1: return decimateBatchSse3<1>(current, previous, downsampleTable, firstSlot, left, right);
+        case 2: return decimateBatchSse3<2>(current, previous, downsampleTable, firstSlot, left, right);
+        case 3: return decimateBatchSse3<3>(current, previous, downsampleTable, firstSlot, left, right);
+        default: return decimateBatchSse3<4>(current, previous, downsampleTable, firstSlot, left, right);
+    }
+}
+
+static_assert(kDecimationBatch == 4, "decimateFramesSse3 instantiates batches of 1 to 4");
+
+}  // namespace
+
+const FilterKernelSet& sse3FilterKernels() {
+    static const FilterKernelSet kernels{"sse3", upsampleFrameSse3, decimateFramesSse3};
+    return kernels;
 }

@@ -8,7 +8,7 @@
 #endif
 
 namespace {
-constexpr std::size_t kBlockAlignment = 16;
+constexpr std::size_t kBlockAlignment = kAlignedBlockBytes;
 constexpr unsigned kFlushToZero = 0x8000;     // MXCSR.FZ
 constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR.DAZ
 }  // namespace
@@ -33,6 +33,11 @@ void alignedFree(void* block) {
 
 AlignedFloatBlock allocateAlignedFloats(std::size_t count) {
     return AlignedFloatBlock(static_cast<float*>(alignedAllocate(count * sizeof(float))));
+}
+
+bool cpuSupportsAvx() {
+    // Also checks that the operating system saves the wide registers.
+    return __builtin_cpu_supports("avx");
 }
 
 ScopedDenormalFlush::ScopedDenormalFlush() : savedControl(_mm_getcsr()) {

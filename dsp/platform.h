@@ -1,12 +1,16 @@
-// The few things the signal engine needs from the platform: 16-byte-aligned blocks
-// and control over how the FPU treats subnormal numbers. Every platform difference
-// of the engine lives here.
+// The few things the signal engine needs from the platform: aligned blocks, the
+// CPU's instruction sets, and control over how the FPU treats subnormal numbers.
+// Every platform difference of the engine lives here.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 
-/// Allocates `bytes` aligned to 16 bytes, or returns null. Not for the audio thread.
+/// Alignment of every block of the engine: a cache line, which covers the 16 bytes
+/// of the SSE kernels' aligned loads and the 32 of the AVX ones.
+constexpr std::size_t kAlignedBlockBytes = 64;
+
+/// Allocates `bytes` aligned to kAlignedBlockBytes, or returns null. Not for the audio thread.
 void* alignedAllocate(std::size_t bytes);
 /// Releases a block from `alignedAllocate`; null is allowed.
 void alignedFree(void* block);
@@ -15,11 +19,14 @@ struct AlignedFree {
     void operator()(float* block) const { alignedFree(block); }
 };
 
-/// An owned, 16-byte-aligned block of floats; empty when the allocation failed.
+/// An owned, aligned block of floats; empty when the allocation failed.
 using AlignedFloatBlock = std::unique_ptr<float[], AlignedFree>;
 
-/// Allocates `count` floats aligned to 16 bytes (contents undefined), or an empty block.
+/// Allocates `count` aligned floats (contents undefined), or an empty block.
 AlignedFloatBlock allocateAlignedFloats(std::size_t count);
+
+/// True when the CPU and the operating system run AVX instructions.
+bool cpuSupportsAvx();
 
 /// While alive, the SSE unit flushes subnormal results to zero and reads subnormal
 /// inputs as zero. Decaying filters in silence would otherwise spend most of their

@@ -1,8 +1,9 @@
 #include "dsp/render_loop.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "dsp/filter_kernels.h"
 #include "dsp/oversampling.h"
 #include "dsp/platform.h"
 #include "dsp/shapers.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr double kControlSmoothing = 0.02;  // per host frame, at every sample rate
+constexpr auto relaxed = std::memory_order_relaxed;
 
 /// One step of a two-stage one-pole smoother. Both stages are kept as floats; the
 /// second is computed from the first before its rounding, and returned unrounded.
@@ -44,6 +46,18 @@ struct ShaperControls {
     float rateFactor;
 };
 
+/// This frame's smoothing step and the values the shaper gets from it.
+inline ShaperControls stepControls(OversamplingEngine& e, int32_t type) {
+    ShaperControls c;
+    const double gain = smoothStep(e.gainTarget.load(relaxed), e.gainSmooth1, e.gainSmooth2);
+    c.drive = driveFor(type, gain);
+    c.master = static_cast<float>(smoothStep(e.masterTarget.load(relaxed), e.masterSmooth1, e.masterSmooth2));
+    c.edge = static_cast<float>(smoothStep(e.edgeTarget.load(relaxed), e.edgeSmooth1, e.edgeSmooth2));
+    c.bias = static_cast<float>(smoothStep(e.biasTarget.load(relaxed), e.biasSmooth1, e.biasSmooth2));
+    c.rateFactor = e.rateFactor.load(relaxed);
+    return c;
+}
+
 inline void shapeFrame(int32_t type, ShaperState& state, const ShaperControls& c, float* left, float* right) {
     switch (type) {
         case kShaperStandard:
@@ -63,19 +77,47 @@ inline void shapeFrame(int32_t type, ShaperState& state, const ShaperControls& c
     }
 }
 
+/// Everything of one frame up to its decimation: smoothing, history, 16x
+/// interpolation, shaping, and the shaped samples into the current epoch's slot.
+inline void oversampleFrame(OversamplingEngine& e, float left, float right) {
+    // The mode is read once per frame, so gain law and shaper always agree.
+    const int32_t type = e.currentType.load(relaxed);
+    const ShaperControls controls = stepControls(e, type);
+
+    const int32_t w = e.writeIndex;
+    e.inputHistory[stereoIndex(0, w)] = left;
+    e.inputHistory[stereoIndex(1, w)] = right;
+
+    // The history is always read from slot 0; the rotation is in the table block
+    // and the window's start, a multiple of 4 entries.
+    const int32_t rotation = (kHistoryFrames - w) & (kHistoryFrames - 1);
+    const float* rows = e.upsampleTable + kUpsampleBlockLength * (rotation & 3) + 4 * (rotation >> 2);
+    float* frameLeft = e.shapedFrame;
+    float* frameRight = e.shapedFrame + kOversampling;
+    e.filterKernels->upsampleFrame(e.inputHistory, rows, frameLeft, frameRight);
+
+    shapeFrame(type, e.shaperState, controls, frameLeft, frameRight);
+
+    float* slot = e.oversampledRing[0] + kRingFrameLength * w;
+    for (int q = 0; q < kOversampling; ++q) {
+        slot[stereoIndex(0, q)] = frameLeft[q];
+        slot[stereoIndex(1, q)] = frameRight[q];
+    }
+    e.writeIndex = (w + 1) & (kHistoryFrames - 1);
+}
+
 }  // namespace
 
 void settleSmoothers(OversamplingEngine& engine) {
-    engine.gainSmooth1 = engine.gainSmooth2 = engine.gainTarget.load(std::memory_order_relaxed);
-    engine.biasSmooth1 = engine.biasSmooth2 = engine.biasTarget.load(std::memory_order_relaxed);
-    engine.edgeSmooth1 = engine.edgeSmooth2 = engine.edgeTarget.load(std::memory_order_relaxed);
-    engine.masterSmooth1 = engine.masterSmooth2 = engine.masterTarget.load(std::memory_order_relaxed);
+    engine.gainSmooth1 = engine.gainSmooth2 = engine.gainTarget.load(relaxed);
+    engine.biasSmooth1 = engine.biasSmooth2 = engine.biasTarget.load(relaxed);
+    engine.edgeSmooth1 = engine.edgeSmooth2 = engine.edgeTarget.load(relaxed);
+    engine.masterSmooth1 = engine.masterSmooth2 = engine.masterTarget.load(relaxed);
 }
 
 void clearEngine(OversamplingEngine& engine) {
-    // Each channel's half lies in one block starting at the left pointer.
-    std::memset(engine.inputHistory[0], 0, 2 * kHistoryFrames * sizeof(float));
-    std::memset(engine.oversampledBuffer[0], 0, 2 * kOversampledLength * sizeof(float));
+    std::memset(engine.inputHistory, 0, kHistoryLength * sizeof(float));
+    for (float* epoch : engine.oversampledRing) std::memset(epoch, 0, kRingHalfLength * sizeof(float));
     engine.writeIndex = 0;
     engine.shaperState = ShaperState{};
 }
@@ -84,43 +126,27 @@ void renderFrames(OversamplingEngine& engine, const float* inLeft, const float* 
                   float* outRight, int32_t frames) {
     if (frames <= 0) return;
     const ScopedDenormalFlush flushDenormals;
-    constexpr auto relaxed = std::memory_order_relaxed;
     OversamplingEngine& e = engine;
 
-    for (int32_t t = 0; t < frames; ++t) {
-        // The mode is read once per frame, so gain law and shaper always agree.
-        const int32_t type = e.currentType.load(relaxed);
-        ShaperControls controls;
-        const double gain = smoothStep(e.gainTarget.load(relaxed), e.gainSmooth1, e.gainSmooth2);
-        controls.drive = driveFor(type, gain);
-        controls.master = static_cast<float>(smoothStep(e.masterTarget.load(relaxed), e.masterSmooth1, e.masterSmooth2));
-        controls.edge = static_cast<float>(smoothStep(e.edgeTarget.load(relaxed), e.edgeSmooth1, e.edgeSmooth2));
-        controls.bias = static_cast<float>(smoothStep(e.biasTarget.load(relaxed), e.biasSmooth1, e.biasSmooth2));
-        controls.rateFactor = e.rateFactor.load(relaxed);
+    for (int32_t t = 0; t < frames;) {
+        // A batch stays within one epoch, so the frames it decimates find every
+        // older slot either in the current epoch or untouched in the previous one.
+        const int32_t firstSlot = e.writeIndex;
+        const int32_t count = std::min({kDecimationBatch, frames - t, kHistoryFrames - firstSlot});
 
-        // Read this frame's input before any output is written: they may share memory.
-        const int32_t w = e.writeIndex;
-        e.inputHistory[0][w] = inLeft[t];
-        e.inputHistory[1][w] = inRight ? inRight[t] : 0.0f;
+        // All inputs of the batch are read before any of its outputs is written:
+        // input and output may share memory.
+        for (int32_t j = 0; j < count; ++j) oversampleFrame(e, inLeft[t + j], inRight ? inRight[t + j] : 0.0f);
 
-        // The circular rotation is built into the tables: the history is always read
-        // from slot 0 and the coefficient windows start at aligned offsets.
-        const int32_t rotation = (kHistoryFrames - w) & (kHistoryFrames - 1);
-        const float* upsampleRows =
-            e.upsampleTable + kUpsampleBlockLength * (rotation & 3) + 4 * (rotation >> 2);
-        float* frameLeft = e.oversampledBuffer[0] + kOversampling * w;
-        float* frameRight = e.oversampledBuffer[1] + kOversampling * w;
-        upsampleFrameSse3(e.inputHistory[0], e.inputHistory[1], upsampleRows, frameLeft, frameRight);
-
-        shapeFrame(type, e.shaperState, controls, frameLeft, frameRight);
-
-        float left;
-        float right;
-        decimateFrameSse3(e.oversampledBuffer[0], e.oversampledBuffer[1],
-                          e.downsampleTable + kOversampling * rotation, left, right);
-        e.writeIndex = (w + 1) & (kHistoryFrames - 1);
-
-        outLeft[t] = static_cast<float>(left * e.kernelGain);
-        if (outRight) outRight[t] = static_cast<float>(right * e.kernelGain);
+        float left[kDecimationBatch];
+        float right[kDecimationBatch];
+        e.filterKernels->decimateFrames(e.oversampledRing[0], e.oversampledRing[1], e.downsampleTable, firstSlot,
+                                        count, left, right);
+        for (int32_t j = 0; j < count; ++j) {
+            outLeft[t + j] = static_cast<float>(left[j] * e.kernelGain);
+            if (outRight) outRight[t + j] = static_cast<float>(right[j] * e.kernelGain);
+        }
+        if (e.writeIndex == 0) std::swap(e.oversampledRing[0], e.oversampledRing[1]);
+        t += count;
     }
 }

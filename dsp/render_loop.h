@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "dsp/filter_kernels.h"
 #include "dsp/shaper_state.h"
 
 /// Everything the render loop reads and writes. The targets, `currentType` and
@@ -29,14 +30,18 @@ struct OversamplingEngine {
 
     std::atomic<float> rateFactor{1.0f};
 
-    // Circular buffers: slot s of the history holds one frame, entries 16 s to
-    // 16 s + 15 of the oversampled buffer the same frame at 16x. Left and right
-    // point into one block each; the tables are built once and never change.
-    float* inputHistory[2] = {nullptr, nullptr};
-    float* oversampledBuffer[2] = {nullptr, nullptr};
+    // Circular buffers, both channels interleaved by fours (see stereoIndex). Slot
+    // `writeIndex` of the history holds the newest frame. The oversampled ring keeps
+    // two epochs of 32 frames: the current one, being filled slot by slot, and the
+    // one before it, so a batch of frames can be decimated after all of them have
+    // been shaped. Frame slot s of an epoch occupies floats 32 s to 32 s + 31.
+    float* inputHistory = nullptr;             // 64 floats
+    float* oversampledRing[2] = {nullptr, nullptr};  // [0] current epoch, [1] previous; 1024 floats each
+    float* shapedFrame = nullptr;              // 32 floats: the frame the shaper rewrites, left 16 then right 16
     const float* upsampleTable = nullptr;
     const float* downsampleTable = nullptr;
     double kernelGain = 0.0;
+    const FilterKernelSet* filterKernels = nullptr;
 
     int32_t writeIndex = 0;
     ShaperState shaperState{};
@@ -46,8 +51,8 @@ struct OversamplingEngine {
 /// edge, master.
 void settleSmoothers(OversamplingEngine& engine);
 
-/// Clears the history, the oversampled buffer, the write position and the shaper
-/// state. Leaves smoothers, targets and tables alone. Allocates nothing.
+/// Clears the history, both epochs of the oversampled ring, the write position and
+/// the shaper state. Leaves smoothers, targets and tables alone. Allocates nothing.
 void clearEngine(OversamplingEngine& engine);
 
 /// Renders `frames` frames. The left input and output are required; a null right

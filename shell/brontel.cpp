@@ -27,8 +27,8 @@ Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kN
     }
     settleSmoothers(engine);
 
-    historyBlock = allocateAlignedFloats(2 * kHistoryFrames);
-    oversampledBlock = allocateAlignedFloats(2 * kOversampledLength);
+    historyBlock = allocateAlignedFloats(kHistoryLength);
+    oversampledBlock = allocateAlignedFloats(2 * kRingHalfLength + kRingFrameLength);
     tableBlock = allocateAlignedFloats(kUpsampleTableLength + kDownsampleTableLength);
     if (tableBlock) {
         engine.upsampleTable = tableBlock.get();
@@ -36,14 +36,13 @@ Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kN
         engine.kernelGain = 1.0 / buildUpsampleTable(tableBlock.get());
         buildDownsampleTable(tableBlock.get() + kUpsampleTableLength);
     }
-    if (historyBlock) {
-        engine.inputHistory[0] = historyBlock.get();
-        engine.inputHistory[1] = historyBlock.get() + kHistoryFrames;
-    }
+    engine.inputHistory = historyBlock.get();
     if (oversampledBlock) {
-        engine.oversampledBuffer[0] = oversampledBlock.get();
-        engine.oversampledBuffer[1] = oversampledBlock.get() + kOversampledLength;
+        engine.oversampledRing[0] = oversampledBlock.get();
+        engine.oversampledRing[1] = oversampledBlock.get() + kRingHalfLength;
+        engine.shapedFrame = oversampledBlock.get() + 2 * kRingHalfLength;
     }
+    engine.filterKernels = &bestFilterKernels();
 
     // Program 0 set the master level that the stages start from; the target is
     // lowered afterwards, so a new instance glides down to it.

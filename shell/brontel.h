@@ -47,6 +47,10 @@ public:
     VstInt32 getVstVersion() override;
     VstPlugCategory getPlugCategory() override;
 
+    /// Runs the filters with another instruction set; all give the same output.
+    /// For tests and benchmarks; not while audio runs.
+    void useFilterKernels(const FilterKernelSet& kernels) { engine.filterKernels = &kernels; }
+
     /// Read-only views for tests, benchmarks and diagnostics.
     const OversamplingEngine& engineState() const { return engine; }
     const EffectProgram& programRecord(int index) const { return programs[index]; }
@@ -61,8 +65,8 @@ private:
     float edgeValue = 0.0f;
 
     std::unique_ptr<EffectProgram[]> programs;
-    AlignedFloatBlock historyBlock;      // 64 floats: left history, then right
-    AlignedFloatBlock oversampledBlock;  // 1024 floats: left at 16x, then right
+    AlignedFloatBlock historyBlock;      // 64 floats: both channels, interleaved
+    AlignedFloatBlock oversampledBlock;  // two epochs of 1024 floats, then the 32-float frame being shaped
     AlignedFloatBlock tableBlock;        // 5120 floats: interpolator table, then decimator table
 
     OversamplingEngine engine;

@@ -1,5 +1,6 @@
-// The vector kernels against the four-lane grouping, written out here on its own:
-// every result must be bit-identical, for every rotation of the circular buffers.
+// Every instruction set's filter kernels against the four-lane grouping, written
+// out here on its own over plain slot-ordered arrays: the results must be
+// bit-identical at every circular position and batch size.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,87 +16,109 @@
 namespace {
 
 // Lane k sums positions k, k + 4, k + 8, ... from the lowest up, starting at +0.
-float groupedDot(const float* a, const float* b, int n) {
+uint32_t groupedDotBits(const float* a, const float* b, int n) {
     float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < n; ++i) lanes[i % 4] = lanes[i % 4] + a[i] * b[i];
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    return std::bit_cast<uint32_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
 }
 
-struct FilterKernelFixture : ::testing::Test {
-    AlignedFloatBlock history = allocateAlignedFloats(2 * kHistoryFrames);
-    AlignedFloatBlock oversampled = allocateAlignedFloats(2 * kOversampledLength);
-    AlignedFloatBlock tables = allocateAlignedFloats(kUpsampleTableLength + kDownsampleTableLength);
-    AlignedFloatBlock outScalar = allocateAlignedFloats(2 * kOversampling);
-    AlignedFloatBlock outVector = allocateAlignedFloats(2 * kOversampling);
-    std::mt19937 random{1234};
+uint32_t bitsOf(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
 
-    void SetUp() override {
-        buildUpsampleTable(tables.get());
-        buildDownsampleTable(tables.get() + kUpsampleTableLength);
-    }
-    // Wide dynamic range and both signs, so rounding differences would show.
-    void fill(float* data, int n) {
-        std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
-        std::uniform_int_distribution<int> exponent(-20, 4);
-        for (int i = 0; i < n; ++i) data[i] = std::ldexp(mantissa(random), exponent(random));
-    }
-    const float* upsampleRows(int w) const {
-        const int r = (32 - w) % 32;
-        return tables.get() + 1024 * (r % 4) + 4 * (r / 4);
-    }
-    const float* downsampleWindow(int w) const {
-        return tables.get() + kUpsampleTableLength + 16 * ((32 - w) % 32);
-    }
+struct KernelSetCase {
+    const char* name;
+    const FilterKernelSet& (*kernels)();
+    bool (*available)();
 };
 
-TEST_F(FilterKernelFixture, ScalarDotProductFollowsTheFourLaneGrouping) {
-    for (int trial = 0; trial < 50; ++trial) {
-        fill(oversampled.get(), 2 * kOversampledLength);
-        const float* a = oversampled.get();
-        const float* b = a + kOversampledLength;
-        for (int n : {4, 32, 512})
-            ASSERT_EQ(std::bit_cast<uint32_t>(dotProduct4LaneScalar(a, b, n)),
-                      std::bit_cast<uint32_t>(groupedDot(a, b, n)));
-    }
+bool always() {
+    return true;
 }
 
-TEST_F(FilterKernelFixture, UpsampleSse3MatchesScalarAtEveryWritePosition) {
-    for (int trial = 0; trial < 20; ++trial) {
-        fill(history.get(), 2 * kHistoryFrames);
-        const float* left = history.get();
-        const float* right = left + kHistoryFrames;
+class FilterKernels : public ::testing::TestWithParam<KernelSetCase> {
+protected:
+    void SetUp() override {
+        if (!GetParam().available()) GTEST_SKIP() << "this CPU lacks " << GetParam().name;
+        buildUpsampleTable(tables.get());
+        buildDownsampleTable(downsampleTable());
+    }
+    const FilterKernelSet& kernels() const { return GetParam().kernels(); }
+    const float* downsampleTable() const { return tables.get() + kUpsampleTableLength; }
+    float* downsampleTable() { return tables.get() + kUpsampleTableLength; }
+
+    // Wide dynamic range and both signs, so any change of rounding order would show.
+    void fillInterleaved(float* data, int length, std::vector<float>& left, std::vector<float>& right) {
+        std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+        std::uniform_int_distribution<int> exponent(-20, 4);
+        left.resize(static_cast<size_t>(length / 2));
+        right.resize(static_cast<size_t>(length / 2));
+        for (int position = 0; position < length / 2; ++position) {
+            left[position] = data[stereoIndex(0, position)] = std::ldexp(mantissa(random), exponent(random));
+            right[position] = data[stereoIndex(1, position)] = std::ldexp(mantissa(random), exponent(random));
+        }
+    }
+
+    std::mt19937 random{1234};
+    AlignedFloatBlock tables = allocateAlignedFloats(kUpsampleTableLength + kDownsampleTableLength);
+};
+
+TEST_P(FilterKernels, UpsampleMatchesTheGroupingAtEveryWritePosition) {
+    AlignedFloatBlock history = allocateAlignedFloats(kHistoryLength);
+    AlignedFloatBlock out = allocateAlignedFloats(2 * kOversampling);
+    std::vector<float> left, right;
+    for (int trial = 0; trial < 10; ++trial) {
+        fillInterleaved(history.get(), kHistoryLength, left, right);
         for (int w = 0; w < kHistoryFrames; ++w) {
-            upsampleFrameScalar(left, right, upsampleRows(w), outScalar.get(), outScalar.get() + 16);
-            upsampleFrameSse3(left, right, upsampleRows(w), outVector.get(), outVector.get() + 16);
+            const int r = (32 - w) % 32;
+            const float* rows = tables.get() + 1024 * (r % 4) + 4 * (r / 4);
+            kernels().upsampleFrame(history.get(), rows, out.get(), out.get() + kOversampling);
             for (int p = 0; p < kOversampling; ++p) {
-                const float* row = upsampleRows(w) + 64 * p;
-                const uint32_t expectedLeft = std::bit_cast<uint32_t>(groupedDot(left, row, 32));
-                const uint32_t expectedRight = std::bit_cast<uint32_t>(groupedDot(right, row, 32));
-                ASSERT_EQ(std::bit_cast<uint32_t>(outScalar[p]), expectedLeft) << "w " << w << " p " << p;
-                ASSERT_EQ(std::bit_cast<uint32_t>(outVector[p]), expectedLeft) << "w " << w << " p " << p;
-                ASSERT_EQ(std::bit_cast<uint32_t>(outVector[16 + p]), expectedRight) << "w " << w << " p " << p;
+                ASSERT_EQ(bitsOf(out[p]), groupedDotBits(left.data(), rows + 64 * p, 32)) << "w " << w << " p " << p;
+                ASSERT_EQ(bitsOf(out[kOversampling + p]), groupedDotBits(right.data(), rows + 64 * p, 32))
+                    << "w " << w << " p " << p;
             }
         }
     }
 }
 
-TEST_F(FilterKernelFixture, DecimateSse3MatchesScalarAtEveryWritePosition) {
-    for (int trial = 0; trial < 20; ++trial) {
-        fill(oversampled.get(), 2 * kOversampledLength);
-        const float* left = oversampled.get();
-        const float* right = left + kOversampledLength;
-        for (int w = 0; w < kHistoryFrames; ++w) {
-            float scalarLeft, scalarRight, vectorLeft, vectorRight;
-            decimateFrameScalar(left, right, downsampleWindow(w), scalarLeft, scalarRight);
-            decimateFrameSse3(left, right, downsampleWindow(w), vectorLeft, vectorRight);
-            const uint32_t expectedLeft = std::bit_cast<uint32_t>(groupedDot(left, downsampleWindow(w), 512));
-            const uint32_t expectedRight = std::bit_cast<uint32_t>(groupedDot(right, downsampleWindow(w), 512));
-            ASSERT_EQ(std::bit_cast<uint32_t>(scalarLeft), expectedLeft);
-            ASSERT_EQ(std::bit_cast<uint32_t>(vectorLeft), expectedLeft);
-            ASSERT_EQ(std::bit_cast<uint32_t>(scalarRight), expectedRight);
-            ASSERT_EQ(std::bit_cast<uint32_t>(vectorRight), expectedRight);
+TEST_P(FilterKernels, DecimateMatchesTheGroupingForEveryBatch) {
+    AlignedFloatBlock current = allocateAlignedFloats(kRingHalfLength);
+    AlignedFloatBlock previous = allocateAlignedFloats(kRingHalfLength);
+    std::vector<float> currentLeft, currentRight, previousLeft, previousRight;
+    for (int trial = 0; trial < 3; ++trial) {
+        fillInterleaved(current.get(), kRingHalfLength, currentLeft, currentRight);
+        fillInterleaved(previous.get(), kRingHalfLength, previousLeft, previousRight);
+        for (int firstSlot = 0; firstSlot < kHistoryFrames; ++firstSlot) {
+            for (int count = 1; count <= kDecimationBatch && firstSlot + count <= kHistoryFrames; ++count) {
+                float left[kDecimationBatch], right[kDecimationBatch];
+                kernels().decimateFrames(current.get(), previous.get(), downsampleTable(), firstSlot, count, left,
+                                         right);
+                for (int j = 0; j < count; ++j) {
+                    // The 32-frame window in slot order: the newest slots of this
+                    // epoch, then the older ones still holding the previous epoch.
+                    const int newest = firstSlot + j;
+                    std::vector<float> windowLeft(kOversampledLength), windowRight(kOversampledLength);
+                    for (int position = 0; position < kOversampledLength; ++position) {
+                        const bool fromCurrent = position / kOversampling <= newest;
+                        windowLeft[position] = (fromCurrent ? currentLeft : previousLeft)[position];
+                        windowRight[position] = (fromCurrent ? currentRight : previousRight)[position];
+                    }
+                    const float* coefficients = downsampleTable() + 16 * ((32 - newest) % 32);
+                    ASSERT_EQ(bitsOf(left[j]), groupedDotBits(windowLeft.data(), coefficients, 512))
+                        << "first " << firstSlot << " count " << count << " j " << j;
+                    ASSERT_EQ(bitsOf(right[j]), groupedDotBits(windowRight.data(), coefficients, 512))
+                        << "first " << firstSlot << " count " << count << " j " << j;
+                }
+            }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(InstructionSets, FilterKernels,
+                         ::testing::Values(KernelSetCase{"scalar", scalarFilterKernels, always},
+                                           KernelSetCase{"sse3", sse3FilterKernels, always},
+                                           KernelSetCase{"avx", avxFilterKernels, cpuSupportsAvx}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
