@@ -45,6 +45,17 @@ OMBRELUX_AVX void upsampleFrameAvx(const float* history, const float* rows, floa
     }
 }
 
+/// Adds one slot of the window (16 positions of both channels) to each frame's sum.
+template <int Count, typename EpochOf>
+OMBRELUX_AVX inline void accumulateSlot(__m256* sum, const float* const* coefficients, int slot, EpochOf epochOf) {
+    for (int q = 0; q < kOversampling; q += 4) {
+        const int position = kOversampling * slot + q;
+        for (int j = 0; j < Count; ++j)
+            sum[j] = multiplyAdd(sum[j], _mm256_load_ps(epochOf(j) + stereoIndex(0, position)),
+                                 bothChannels(coefficients[j] + position));
+    }
+}
+
 template <int Count>
 OMBRELUX_AVX void decimateBatchAvx(const float* current, const float* previous, const float* downsampleTable,
                                    int firstSlot, float* left, float* right) {
@@ -54,16 +65,17 @@ OMBRELUX_AVX void decimateBatchAvx(const float* current, const float* previous, 
         sum[j] = _mm256_setzero_ps();
         coefficients[j] = downsampleTable + kOversampling * ((kHistoryFrames - firstSlot - j) & (kHistoryFrames - 1));
     }
-    for (int slot = 0; slot < kHistoryFrames; ++slot) {
-        for (int q = 0; q < kOversampling; q += 4) {
-            const int position = kOversampling * slot + q;
-            for (int j = 0; j < Count; ++j) {
-                const float* epoch = slot <= firstSlot + j ? current : previous;
-                sum[j] = multiplyAdd(sum[j], _mm256_load_ps(epoch + stereoIndex(0, position)),
-                                     bothChannels(coefficients[j] + position));
-            }
-        }
-    }
+    // Slots up to the batch's first frame are this epoch's for every frame, slots past
+    // its last frame the previous epoch's; only the batch's own slots differ by frame.
+    int slot = 0;
+    for (; slot <= firstSlot; ++slot)
+        accumulateSlot<Count>(sum, coefficients, slot, [current](int) { return current; });
+    for (; slot < firstSlot + Count; ++slot)
+        accumulateSlot<Count>(sum, coefficients, slot,
+                              [&](int j) { return slot <= firstSlot + j ? current : previous; });
+    for (; slot < kHistoryFrames; ++slot)
+        accumulateSlot<Count>(sum, coefficients, slot, [previous](int) { return previous; });
+
     for (int j = 0; j < Count; ++j) {
         __m256 totals = _mm256_hadd_ps(sum[j], sum[j]);
         totals = _mm256_hadd_ps(totals, totals);

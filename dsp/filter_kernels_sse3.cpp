@@ -43,6 +43,20 @@ void upsampleFrameSse3(const float* history, const float* rows, float* outLeft, 
     }
 }
 
+/// Adds one slot of the window (16 positions of both channels) to each frame's sums.
+template <int Count, typename EpochOf>
+inline void accumulateSlot(__m128* sumLeft, __m128* sumRight, const float* const* coefficients, int slot,
+                           EpochOf epochOf) {
+    for (int q = 0; q < kOversampling; q += 4) {
+        const int position = kOversampling * slot + q;
+        for (int j = 0; j < Count; ++j) {
+            const __m128 c = _mm_load_ps(coefficients[j] + position);
+            sumLeft[j] = multiplyAdd(sumLeft[j], _mm_load_ps(epochOf(j) + stereoIndex(0, position)), c);
+            sumRight[j] = multiplyAdd(sumRight[j], _mm_load_ps(epochOf(j) + stereoIndex(1, position)), c);
+        }
+    }
+}
+
 // The frames of a batch run side by side (2 x Count independent accumulators), so
 // the adds of one dot product no longer wait on each other.
 template <int Count>
@@ -54,17 +68,17 @@ void decimateBatchSse3(const float* current, const float* previous, const float*
         sumLeft[j] = sumRight[j] = _mm_setzero_ps();
         coefficients[j] = downsampleTable + kOversampling * ((kHistoryFrames - firstSlot - j) & (kHistoryFrames - 1));
     }
-    for (int slot = 0; slot < kHistoryFrames; ++slot) {
-        for (int q = 0; q < kOversampling; q += 4) {
-            const int position = kOversampling * slot + q;
-            for (int j = 0; j < Count; ++j) {
-                const float* epoch = slot <= firstSlot + j ? current : previous;
-                const __m128 c = _mm_load_ps(coefficients[j] + position);
-                sumLeft[j] = multiplyAdd(sumLeft[j], _mm_load_ps(epoch + stereoIndex(0, position)), c);
-                sumRight[j] = multiplyAdd(sumRight[j], _mm_load_ps(epoch + stereoIndex(1, position)), c);
-            }
-        }
-    }
+    // Slots up to the batch's first frame are this epoch's for every frame, slots past
+    // its last frame the previous epoch's; only the batch's own slots differ by frame.
+    int slot = 0;
+    for (; slot <= firstSlot; ++slot)
+        accumulateSlot<Count>(sumLeft, sumRight, coefficients, slot, [current](int) { return current; });
+    for (; slot < firstSlot + Count; ++slot)
+        accumulateSlot<Count>(sumLeft, sumRight, coefficients, slot,
+                              [&](int j) { return slot <= firstSlot + j ? current : previous; });
+    for (; slot < kHistoryFrames; ++slot)
+        accumulateSlot<Count>(sumLeft, sumRight, coefficients, slot, [previous](int) { return previous; });
+
     for (int j = 0; j < Count; ++j) {
         const __m128 pairs = _mm_hadd_ps(sumLeft[j], sumRight[j]);
         const __m128 totals = _mm_hadd_ps(pairs, pairs);
