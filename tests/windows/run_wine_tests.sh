@@ -91,6 +91,8 @@ done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/ombrelux-wine.XXXXXX")
 export WINEPREFIX="$WORK/prefix"
+# Wine's server keeps its socket folder under TMPDIR; this way it goes with the rest.
+export TMPDIR="$WORK"
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
