@@ -27,7 +27,7 @@ readonly EXPECTED_EXPORTS="VSTPluginMain main"
 # computes them on the x87 unit, glibc with SSE, so their last bits may differ, and
 # on Windows they also follow the host thread's x87 precision. 1e-6 is -120 dBFS,
 # about one float step at the largest levels these programs reach. When this was
-# written, Tube differed by at most 4.2e-25 (6 float steps, at near-silent levels)
+# written, Tube differed by at most 4.1e-25 (6 float steps, at near-silent levels)
 # under Windows' 53-bit x87 precision and Water not at all.
 readonly TOLERANCES=(0 0 0 1e-6 1e-6 0 0 1e-6)
 
