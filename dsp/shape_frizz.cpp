@@ -1,0 +1,78 @@
+// Frizz mode (Part 2.4): a pulse train. Each sample, scaled by drive (by
+// drive * (1 - bias) when its sign bit is set), is truncated to an integer level; a
+// rise sets both one-pole stages to +master, a fall to -master, and while the level
+// holds they glide toward 0.000001f. The output is master times the second stage,
+// not limited.
+//
+// Contract: drive about 1 to 1001, bias 0 to 1, master >= 0, edge 0.01 to 1,
+// rateFactor in (0, 1]; other values are taken as they come. State: double pairs 0
+// (frizzPulse1) and 1 (frizzPulse2), word pair 0 (frizzLevel, a signed 32-bit
+// level). NaN, infinite and out-of-range scaled samples give the level -2147483648
+// without undefined behaviour, and level differences wrap in 32-bit two's
+// complement without signed overflow. Real-time safe: no allocation, lock, library
+// call or division.
+#include <cstdint>
+#include <limits>
+
+#include "dsp/sample_bits.h"
+#include "dsp/shapers.h"
+
+namespace {
+
+constexpr float kGlideTarget = 0.000001f;  // what the stages glide toward while the level holds
+
+// What one call computes once from its arguments.
+struct FrizzCall {
+    double pulseCoeff;    // edge * edge * rateFactor
+    double levelScale[2]; // (1 - s * bias) * drive for the sign bit s = 0 and s = 1
+    double master;
+};
+
+// The scaled sample truncated toward zero; -2147483648 for NaN and for values
+// outside the signed 32-bit range (what x86's truncating conversion gives).
+inline int32_t levelOf(double scaled) {
+    // Every value strictly between these bounds truncates into the int32 range.
+    if (scaled > -2147483649.0 && scaled < 2147483648.0) {
+        return static_cast<int32_t>(scaled);
+    }
+    return std::numeric_limits<int32_t>::min();
+}
+
+void shapeFrizzChannel(const FrizzCall& call, double& pulse1, double& pulse2, uint32_t& lastLevel, float* samples) {
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t s = signBitOf(samples[i]) >> 31;
+        const int32_t level = levelOf(static_cast<double>(samples[i]) * call.levelScale[s]);
+        // Wrapped difference: unsigned subtraction, read back as signed.
+        const auto step = static_cast<int32_t>(static_cast<uint32_t>(level) - lastLevel);
+        lastLevel = static_cast<uint32_t>(level);
+
+        double target = kGlideTarget;
+        if (step > 0) {
+            target = call.master;
+            pulse2 = call.master;
+            pulse1 = call.master;
+        } else if (step < 0) {
+            target = -call.master;
+            pulse2 = -call.master;
+            pulse1 = -call.master;
+        }
+        stepTwoPoles(pulse1, pulse2, call.pulseCoeff, target);
+        samples[i] = static_cast<float>(call.master * pulse2);
+    }
+}
+
+}  // namespace
+
+void shapeFrizz(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
+                uint32_t* stateWords, float edge, float rateFactor) {
+    const double d = drive;
+    const double b = bias;
+    const FrizzCall call{
+        static_cast<double>(edge) * edge * rateFactor,
+        {(1.0 - 0.0 * b) * d, (1.0 - 1.0 * b) * d},
+        static_cast<double>(master),
+    };
+    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
+    shapeFrizzChannel(call, stateDoubles[0], stateDoubles[2], stateWords[0], left);
+    shapeFrizzChannel(call, stateDoubles[1], stateDoubles[3], stateWords[1], right);
+}

@@ -1,0 +1,50 @@
+// Standard mode (Part 2.2): gain riding that holds the driven sample at or below
+// full scale, smoothed by two one-pole stages, scaled by master and limited to 0.99f.
+//
+// Contract: drive about 1 to 1001, bias 0 to 1, master >= 0, edge 0.01 to 1,
+// rateFactor in (0, 1]; other values are taken as they come. State: double pairs 0
+// (gainStage1) and 1 (gainStage2); nothing else of ShaperState is touched. Every
+// intermediate value is a double; the only rounding to single precision is the
+// output's. Real-time safe: no allocation, lock or library call; at most one
+// division per sample.
+#include "dsp/sample_bits.h"
+#include "dsp/shapers.h"
+
+namespace {
+
+// What one call computes once from its arguments.
+struct StandardCall {
+    double gainCoeff;      // edge * edge * rateFactor
+    double positiveDrive;  // target for samples with the sign bit clear
+    double negativeDrive;  // drive * (1 - bias), for samples with the sign bit set
+    double master;
+};
+
+void shapeStandardChannel(const StandardCall& call, double& gainStage1, double& gainStage2, float* samples) {
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t s = signBitOf(samples[i]);
+        const double t = magnitudeOf(samples[i]);
+        double targetGain = s != 0 ? call.negativeDrive : call.positiveDrive;
+        if (targetGain * t > 1.0) {
+            targetGain = 1.0 / t;
+        }
+        stepTwoPoles(gainStage1, gainStage2, call.gainCoeff, targetGain);
+        const double y = t * (call.master * gainStage2);
+        samples[i] = withSignBitFlipped(limitAbove(y), s);
+    }
+}
+
+}  // namespace
+
+void shapeStandard(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
+                   float edge, float rateFactor) {
+    const StandardCall call{
+        static_cast<double>(edge) * edge * rateFactor,
+        static_cast<double>(drive),
+        static_cast<double>(drive) * (1.0 - static_cast<double>(bias)),
+        static_cast<double>(master),
+    };
+    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
+    shapeStandardChannel(call, stateDoubles[0], stateDoubles[2], left);
+    shapeStandardChannel(call, stateDoubles[1], stateDoubles[3], right);
+}

@@ -1,0 +1,118 @@
+// Tube mode (Part 2.3): a normalised power curve (exponent drive) under a per-channel
+// ceiling that latches above 0.95 and then sinks toward 0.001, applied as a gain
+// smoothed by two one-pole stages, scaled by master and limited to 0.99f.
+//
+// Contract: drive 0.15 to 1, bias 0 to 1, master >= 0, edge 0.01 to 1, rateFactor
+// in (0, 1]; other values are taken as they come. State: double pairs 0 to 3
+// (tubeCeiling1, tubeCeiling2, tubeGain1, tubeGain2), word pair 0 (tubeLatched, any
+// nonzero value counts as latched; 0 or 1 written) and word pair 1 (tubeSignBit, 0 or
+// 0x80000000). The per-call values are held at the precision Part 2.3 gives them;
+// every per-sample value is a double, rounded to single only at the output.
+// Deliberate change: a NaN ratio (a NaN sample) leaves both gain stages as they are,
+// so the channel recovers once the NaN has left the filters.
+// Real-time safe: no allocation or lock; the only library call is pow, one per sample
+// and two per call.
+#include <cmath>
+
+#include "dsp/sample_bits.h"
+#include "dsp/shapers.h"
+
+namespace {
+
+constexpr double kCeilingRate = 0.008;        // times rateFactor
+constexpr float kCurveOffset = 0.0001f;       // offset of the power's base
+constexpr float kScaleNumerator = 1.2f;       // numerator of the input scales
+constexpr float kScaleOffset = 0.2f;          // added to the input scales' denominators
+constexpr double kLatchThreshold = 0.95;      // curve value that latches
+constexpr float kCeilingTop = 0.95f;          // both ceiling stages are set to it
+constexpr double kCeilingFloor = 0.001;       // the ceiling sinks toward it while latched
+constexpr float kMagnitudeOffset = 0.000001f; // added to the magnitude before dividing
+
+// What one call computes once from its arguments.
+struct TubeCall {
+    double drive;
+    double ceilingCoeff;   // single(rateFactor * 0.008)
+    double curveFloor;     // single(pow(0.0001f, drive))
+    double curveNorm;      // single(1 / (pow(drive + 0.0001f, drive) - curveFloor))
+    double posScale;       // single(1.2f / (drive + 0.2f))
+    double negScale;       // posScale + negScaleDelta, both singles, summed as doubles
+    double curveGainCoeff; // edge * edge * rateFactor
+    double master;
+};
+
+TubeCall makeTubeCall(float drive, float bias, float master, float edge, float rateFactor) {
+    const double d = drive;
+    const double b = bias;
+    const float curveFloor = static_cast<float>(std::pow(static_cast<double>(kCurveOffset), d));
+    const float curveNorm =
+        static_cast<float>(1.0 / (std::pow(d + static_cast<double>(kCurveOffset), d) - static_cast<double>(curveFloor)));
+    const double positiveQuotient = static_cast<double>(kScaleNumerator) / (d + static_cast<double>(kScaleOffset));
+    const float posScale = static_cast<float>(positiveQuotient);
+    const float negScaleDelta = static_cast<float>(
+        static_cast<double>(kScaleNumerator) / (b + d * (1.0 - b) + static_cast<double>(kScaleOffset)) - positiveQuotient);
+    return TubeCall{
+        d,
+        static_cast<float>(static_cast<double>(rateFactor) * kCeilingRate),
+        curveFloor,
+        curveNorm,
+        posScale,
+        static_cast<double>(posScale) + static_cast<double>(negScaleDelta),
+        static_cast<double>(edge) * edge * rateFactor,
+        static_cast<double>(master),
+    };
+}
+
+// Both ceiling stages back to the top, as latching and both releases do.
+inline void raiseCeiling(double& ceiling1, double& ceiling2) {
+    ceiling2 = kCeilingTop;
+    ceiling1 = kCeilingTop;
+}
+
+void shapeTubeChannel(const TubeCall& call, double& ceiling1, double& ceiling2, double& gain1, double& gain2,
+                      uint32_t& latched, uint32_t& signBit, float* samples) {
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t s = signBitOf(samples[i]);
+        const double a = magnitudeOf(samples[i]);
+        const double scale = s != 0 ? call.negScale : call.posScale;
+        const double curveValue =
+            (std::pow(scale * a + static_cast<double>(kCurveOffset), call.drive) - call.curveFloor) * call.curveNorm;
+
+        // Steps 4 to 6, in this order, each seeing what the one before did.
+        if (curveValue > kLatchThreshold && latched == 0) {
+            latched = 1;
+            raiseCeiling(ceiling1, ceiling2);
+        }
+        if (curveValue < ceiling2) {
+            latched = 0;
+            raiseCeiling(ceiling1, ceiling2);
+        }
+        if (signBit != s) {
+            latched = 0;
+            signBit = s;
+            raiseCeiling(ceiling1, ceiling2);
+        }
+        if (latched != 0) {
+            stepTwoPoles(ceiling1, ceiling2, call.ceilingCoeff, kCeilingFloor);
+        }
+
+        const double capped = curveValue < ceiling2 ? curveValue : ceiling2;  // a NaN curve takes the ceiling
+        const double ratio = capped / (a + static_cast<double>(kMagnitudeOffset));
+        if (!std::isnan(ratio)) {
+            stepTwoPoles(gain1, gain2, call.curveGainCoeff, ratio);
+        }
+        const double y = a * (call.master * gain2);
+        samples[i] = withSignBitFlipped(limitAbove(y), s);
+    }
+}
+
+}  // namespace
+
+void shapeTube(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
+               float edge, uint32_t* stateWords, float rateFactor) {
+    const TubeCall call = makeTubeCall(drive, bias, master, edge, rateFactor);
+    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
+    shapeTubeChannel(call, stateDoubles[0], stateDoubles[2], stateDoubles[4], stateDoubles[6], stateWords[0],
+                     stateWords[2], left);
+    shapeTubeChannel(call, stateDoubles[1], stateDoubles[3], stateDoubles[5], stateDoubles[7], stateWords[1],
+                     stateWords[3], right);
+}

@@ -1,0 +1,98 @@
+// Water mode (Part 2.5): resynthesis of each channel as a phase-modulated sine. The
+// spacing of the input's sign changes, smoothed by two one-pole stages, sets the
+// phase step; each finished half-wave's peak moves the amplitude a quarter of the
+// way toward it. The sine is scaled by drive + 1, limited at 0.99f on the positive
+// side only, and scaled by master.
+//
+// Contract: drive about 0 to 100, bias 0 to 1, master >= 0, edge 0.01 to 1; other
+// values are taken as they come. No rateFactor. State: all six double pairs
+// (halfWavePeak, halfWaveAmplitude, halfWaveLength, sinePhase, periodStage1,
+// periodStage2), word pair 0 (lastSignBit, 0 or 0x80000000 in place) and word
+// pair 1 (halfWaveCount, signed). Every value is a double except sineGain (single)
+// and the output. Bounds chosen here (Part 2.5 leaves them open): a NaN or
+// infinite magnitude leaves halfWavePeak unchanged; halfWaveCount saturates at
+// 2147483647; a sign change takes halfWaveLength = max(count, 0).
+// Real-time safe: no allocation or lock; two sin calls and one division per sample.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "dsp/sample_bits.h"
+#include "dsp/shapers.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kAmplitudeRate = 0.25;  // share of the gap to the peak taken per sign change
+constexpr double kPhaseModDepth = 4.0;   // times bias
+constexpr int32_t kMaxHalfWaveCount = std::numeric_limits<int32_t>::max();
+
+// What one call computes once from its arguments.
+struct WaterCall {
+    double periodCoeff;  // edge * edge
+    double sineGain;     // single(drive + 1)
+    double bias;
+    double master;
+};
+
+struct WaterChannel {
+    double& peak;
+    double& amplitude;
+    double& length;
+    double& phase;
+    double& period1;
+    double& period2;
+    uint32_t& lastSignBit;
+    uint32_t& count;  // read and written as a signed 32-bit integer
+};
+
+void shapeWaterChannel(const WaterCall& call, const WaterChannel& ch, float* samples) {
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t s = signBitOf(samples[i]);
+        const double t = magnitudeOf(samples[i]);
+        if (std::isfinite(t) && t > ch.peak) {
+            ch.peak = t;
+        }
+        auto count = static_cast<int32_t>(ch.count);
+        if (count < kMaxHalfWaveCount) {
+            ++count;
+        }
+        if (s != ch.lastSignBit) {
+            ch.lastSignBit = s;
+            ch.amplitude = ch.amplitude + kAmplitudeRate * (ch.peak - ch.amplitude);
+            ch.length = static_cast<double>(count > 0 ? count : 0);
+            ch.peak = 0.0;
+            count = 0;
+            if (ch.phase > kTwoPi) {
+                ch.phase = ch.phase - kTwoPi;
+            }
+        }
+        ch.count = static_cast<uint32_t>(count);
+
+        stepTwoPoles(ch.period1, ch.period2, call.periodCoeff, ch.length);
+        ch.phase = ch.phase + kPi / (ch.period2 + 1.0);
+        const double p = ch.phase;
+        double y = std::sin(p + std::sin(p) * call.bias * kPhaseModDepth) * ch.amplitude * call.sineGain;
+        if (y > static_cast<double>(kOutputLimit)) {
+            y = kOutputLimit;  // the positive side only
+        }
+        samples[i] = static_cast<float>(y * call.master);
+    }
+}
+
+}  // namespace
+
+void shapeWater(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
+                uint32_t* stateWords, float edge) {
+    const WaterCall call{
+        static_cast<double>(edge) * edge,
+        static_cast<float>(static_cast<double>(drive) + 1.0),
+        static_cast<double>(bias),
+        static_cast<double>(master),
+    };
+    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
+    double* d = stateDoubles;
+    shapeWaterChannel(call, WaterChannel{d[0], d[2], d[4], d[6], d[8], d[10], stateWords[0], stateWords[2]}, left);
+    shapeWaterChannel(call, WaterChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]}, right);
+}
