@@ -28,16 +28,20 @@ AlignedFloatBlock allocateAlignedFloats(std::size_t count);
 /// True when the CPU and the operating system run AVX instructions.
 bool cpuSupportsAvx();
 
-/// While alive, the SSE unit flushes subnormal results to zero and reads subnormal
-/// inputs as zero. Decaying filters in silence would otherwise spend most of their
-/// time on subnormals. The caller's control word comes back on destruction.
-class ScopedDenormalFlush {
+/// While alive, the floating-point units run the way the signal engine is defined:
+/// the SSE unit flushes subnormal results to zero and reads subnormal inputs as zero
+/// (decaying filters in silence would otherwise spend most of their time on
+/// subnormals), and the x87 unit, which some maths libraries use for sin, cos and
+/// pow, rounds to its full 64-bit precision whatever precision the host's thread
+/// was given. The caller's settings come back on destruction.
+class ScopedFloatingPointMode {
 public:
-    ScopedDenormalFlush();
-    ~ScopedDenormalFlush();
-    ScopedDenormalFlush(const ScopedDenormalFlush&) = delete;
-    ScopedDenormalFlush& operator=(const ScopedDenormalFlush&) = delete;
+    ScopedFloatingPointMode();
+    ~ScopedFloatingPointMode();
+    ScopedFloatingPointMode(const ScopedFloatingPointMode&) = delete;
+    ScopedFloatingPointMode& operator=(const ScopedFloatingPointMode&) = delete;
 
 private:
-    unsigned savedControl;
+    unsigned savedSseControl;
+    unsigned short savedX87Control;
 };

@@ -125,7 +125,7 @@ void clearEngine(OversamplingEngine& engine) {
 void renderFrames(OversamplingEngine& engine, const float* inLeft, const float* inRight, float* outLeft,
                   float* outRight, int32_t frames) {
     if (frames <= 0) return;
-    const ScopedDenormalFlush flushDenormals;
+    const ScopedFloatingPointMode floatingPointMode;
     OversamplingEngine& e = engine;
 
     for (int32_t t = 0; t < frames;) {

@@ -31,6 +31,7 @@ Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kN
     oversampledBlock = allocateAlignedFloats(2 * kRingHalfLength + kRingFrameLength);
     tableBlock = allocateAlignedFloats(kUpsampleTableLength + kDownsampleTableLength);
     if (tableBlock) {
+        const ScopedFloatingPointMode floatingPointMode;  // the kernel's sines and cosines as on every host
         engine.upsampleTable = tableBlock.get();
         engine.downsampleTable = tableBlock.get() + kUpsampleTableLength;
         engine.kernelGain = 1.0 / buildUpsampleTable(tableBlock.get());
