@@ -1,4 +1,4 @@
-// Frizz mode (Part 2.4): a pulse train. Each sample, scaled by drive (by
+// Frizz mode: a pulse train. Each sample, scaled by drive (by
 // drive * (1 - bias) when its sign bit is set), is truncated to an integer level; a
 // rise sets both one-pole stages to +master, a fall to -master, and while the level
 // holds they glide toward 0.000001f. The output is master times the second stage,

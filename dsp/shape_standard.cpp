@@ -1,4 +1,4 @@
-// Standard mode (Part 2.2): gain riding that holds the driven sample at or below
+// Standard mode: gain riding that holds the driven sample at or below
 // full scale, smoothed by two one-pole stages, scaled by master and limited to 0.99f.
 //
 // Contract: drive about 1 to 1001, bias 0 to 1, master >= 0, edge 0.01 to 1,

@@ -1,4 +1,4 @@
-// Tube mode (Part 2.3): a normalised power curve (exponent drive) under a per-channel
+// Tube mode: a normalised power curve (exponent drive) under a per-channel
 // ceiling that latches above 0.95 and then sinks toward 0.001, applied as a gain
 // smoothed by two one-pole stages, scaled by master and limited to 0.99f.
 //
@@ -6,10 +6,10 @@
 // in (0, 1]; other values are taken as they come. State: double pairs 0 to 3
 // (tubeCeiling1, tubeCeiling2, tubeGain1, tubeGain2), word pair 0 (tubeLatched, any
 // nonzero value counts as latched; 0 or 1 written) and word pair 1 (tubeSignBit, 0 or
-// 0x80000000). The per-call values are held at the precision Part 2.3 gives them;
-// every per-sample value is a double, rounded to single only at the output.
-// Deliberate change: a NaN ratio (a NaN sample) leaves both gain stages as they are,
-// so the channel recovers once the NaN has left the filters.
+// 0x80000000). The per-call values are held at single or double precision as
+// noted below; every per-sample value is a double, rounded to single only at the
+// output. A NaN ratio (a NaN sample) leaves both gain stages as they are, so the
+// channel recovers once the NaN has left the filters.
 // Real-time safe: no allocation or lock; the only library call is pow, one per sample
 // and two per call.
 #include <cmath>
@@ -77,7 +77,8 @@ void shapeTubeChannel(const TubeCall& call, double& ceiling1, double& ceiling2, 
         const double curveValue =
             (std::pow(scale * a + static_cast<double>(kCurveOffset), call.drive) - call.curveFloor) * call.curveNorm;
 
-        // Steps 4 to 6, in this order, each seeing what the one before did.
+        // Latch, release below the ceiling, release on a sign change: in this order,
+        // each seeing what the one before did.
         if (curveValue > kLatchThreshold && latched == 0) {
             latched = 1;
             raiseCeiling(ceiling1, ceiling2);

@@ -1,4 +1,4 @@
-// Water mode (Part 2.5): resynthesis of each channel as a phase-modulated sine. The
+// Water mode: resynthesis of each channel as a phase-modulated sine. The
 // spacing of the input's sign changes, smoothed by two one-pole stages, sets the
 // phase step; each finished half-wave's peak moves the amplitude a quarter of the
 // way toward it. The sine is scaled by drive + 1, limited at 0.99f on the positive
@@ -9,7 +9,7 @@
 // (halfWavePeak, halfWaveAmplitude, halfWaveLength, sinePhase, periodStage1,
 // periodStage2), word pair 0 (lastSignBit, 0 or 0x80000000 in place) and word
 // pair 1 (halfWaveCount, signed). Every value is a double except sineGain (single)
-// and the output. Bounds chosen here (Part 2.5 leaves them open): a NaN or
+// and the output. Bounds that keep the state sound: a NaN or
 // infinite magnitude leaves halfWavePeak unchanged; halfWaveCount saturates at
 // 2147483647; a sign change takes halfWaveLength = max(count, 0).
 // Real-time safe: no allocation or lock; two sin calls and one division per sample.

@@ -1,4 +1,4 @@
-// Frizz shaper (Part 2.4), called directly on a zeroed ShaperState.
+// The Frizz shaper, called directly on a zeroed ShaperState.
 #include "tests/test_shape_support.h"
 
 using namespace shapetest;
@@ -12,7 +12,7 @@ constexpr int32_t kMinLevel = std::numeric_limits<int32_t>::min();
 
 enum class Event { kNone, kRise, kFall };
 
-// Steps 4 to 6 of Part 2.4 for one channel, from the Part's text.
+// The pulse stages of one channel, step by step, written out independently.
 struct PulseRef {
     double s1 = 0.0;
     double s2 = 0.0;

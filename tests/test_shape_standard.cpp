@@ -1,4 +1,4 @@
-// Standard shaper (Part 2.2), called directly on a zeroed ShaperState.
+// The Standard shaper, called directly on a zeroed ShaperState.
 #include "tests/test_shape_support.h"
 
 using namespace shapetest;
@@ -64,7 +64,7 @@ TEST(ShapeStandard, WorkedExampleEdgeHalfFadesIn) {
     runStandard(st, Params{10.0f, 0.0f, 1.0f, 0.5f, 1.0f}, b);
     EXPECT_TRUE(sameBits(b.left[0], 0.0625f));  // 0.5 * 0.25 * 0.25 * 2
 
-    // The rest from the Part's steps: stages climb toward 2, y = 0.5 * stage2.
+    // The rest step by step: stages climb toward 2, y = 0.5 * stage2.
     double s1 = 0.0;
     double s2 = 0.0;
     float previous = 0.0f;
@@ -202,7 +202,7 @@ TEST(ShapeStandard, InfinityPullsTheTargetToZeroAndGivesTheLimit) {
 }
 
 TEST(ShapeStandard, TakesOverNegativeStagesLeftByFrizz) {
-    // Frizz leaves -master in both stages after a fall (Part 2.4).
+    // Frizz leaves -master in both stages after a fall.
     ShaperState st{};
     Block fall = constantBlock(0.5f, 0.5f);
     fall.left[15] = -0.5f;  // level 5 -> -5: a fall on the last left sample
@@ -211,7 +211,7 @@ TEST(ShapeStandard, TakesOverNegativeStagesLeftByFrizz) {
     ASSERT_EQ(st.doubles[2], -2.0);
 
     // Standard, without a resume, starts from -2: a positive input gives a negative
-    // output that step 7 does not limit, until the stages have moved on.
+    // output that the limit does not catch, until the stages have moved on.
     Block b = constantBlock(0.5f, 0.5f);
     runStandard(st, Params{1.0f, 0.0f, 1.0f, 0.1f, 1.0f}, b);
     EXPECT_LT(b.left[0], -kLimit);

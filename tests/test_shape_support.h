@@ -1,5 +1,5 @@
 // Helpers shared by the shaper tests: a zeroed state, a frame's oversampled block,
-// exact (bitwise) comparison of samples, and the shaper call of Part 2.1's table.
+// exact (bitwise) comparison of samples, and the render loop's shaper call.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ struct Params {
     float rateFactor = 1.0f;
 };
 
-/// Calls the shaper of `type` with the arguments in the order of Part 2.1's table.
+/// Calls the shaper of `type` with the arguments in the render loop's order.
 inline void runShaper(ShaperType type, ShaperState& st, const Params& p, float* left, float* right) {
     switch (type) {
     case kShaperStandard:
@@ -103,7 +103,7 @@ inline bool sameState(const ShaperState& a, const ShaperState& b) {
     return std::memcmp(&a, &b, sizeof(ShaperState)) == 0;
 }
 
-/// One step of the two one-pole stages as every Part writes it, for reference values.
+/// One step of the two one-pole stages as every mode defines it, for reference values.
 inline void refTwoPoles(double& s1, double& s2, double k, double target) {
     s1 = s1 + k * (target - s1);
     s2 = s2 + k * (s1 - s2);

@@ -1,4 +1,4 @@
-// Tube shaper (Part 2.3), called directly on a zeroed ShaperState.
+// The Tube shaper, called directly on a zeroed ShaperState.
 #include "tests/test_shape_support.h"
 
 using namespace shapetest;
@@ -7,14 +7,14 @@ namespace {
 
 void runTube(ShaperState& st, const Params& p, Block& b) { runShaper(kShaperTube, st, p, b); }
 
-// Constants of Part 2.3 as the Part states their values.
+// The mode's constants, by their exact values.
 const double kCeilingCoeffAtRate1 = static_cast<float>(0.008);  // single(1 * 0.008)
 const double kTop = 0.949999988079071;                          // 0.95f
 const double kMagOffset = 9.999999974752427e-07;                // 0.000001f
 
 // Reference for a channel whose curve value stays above the ceiling (so the capped
-// value is the ceiling) and whose sign does not change: steps 7 to 12 of Part 2.3,
-// edge 1, rateFactor 1. The ceiling stages and the gain stages carry over.
+// value is the ceiling) and whose sign does not change: the sink, cap, gain and
+// limit steps, edge 1, rateFactor 1. The ceiling stages and the gain stages carry over.
 struct LatchedRef {
     double c1;
     double c2;
@@ -36,7 +36,7 @@ TEST(ShapeTube, WorkedExamplePositiveHalfLatchesAtTheFirstSampleAndSinks) {
     ShaperState st{};
     Block b = constantBlock(0.5f, 0.5f);
     runTube(st, kWorked, b);
-    LatchedRef ref{kTop, kTop};  // step 4 sets both stages to 0.95f, then they sink
+    LatchedRef ref{kTop, kTop};  // latching sets both stages to 0.95f, then they sink
     for (int i = 0; i < 16; ++i) {
         const float expected = ref.next(0.5, 1.0);
         EXPECT_TRUE(sameBits(b.left[i], expected)) << i;
@@ -59,7 +59,7 @@ TEST(ShapeTube, WorkedExampleNegativeHalfIsCappedAtTheTopFirstThenSinks) {
     ShaperState st{};
     Block b = constantBlock(-0.5f, -0.5f);
     runTube(st, kWorked, b);
-    // First sample: step 4 latches, step 6 (sign change from the zeroed 0) releases;
+    // First sample: it latches, then the sign change (from the zeroed 0) releases;
     // the capped value is 0.95f.
     const float first = static_cast<float>(0.5 * (1.0 * (kTop / (0.5 + kMagOffset))));
     EXPECT_TRUE(sameBits(b.left[0], -first));
@@ -173,8 +173,8 @@ TEST(ShapeTube, BiasOneGivesNegativeSamplesTheScaleOne) {
     }
 }
 
-// The curve value of steps 2 and 3 with the per-call values held as Part 2.3's
-// table says (single, single, single, single, single-derived sum).
+// The curve value with the per-call values held at the mode's precision (single,
+// single, single, single, single-derived sum).
 double curveRef(double a, bool negative, float drive, float bias) {
     const double d = drive;
     const double b = bias;
@@ -232,7 +232,7 @@ TEST(ShapeTube, CurveValuesBelowTheCeilingAreExact) {
 
 TEST(ShapeTube, CurveFloorRoundedUpLetsAZeroSampleSetTheCeiling) {
     // For drive 0.15f single(pow(0.0001f, drive)) lies above the power, so a zero
-    // sample's curve value is negative and step 5 sets the ceiling; for 0.5 it does not.
+    // sample's curve value is negative and the release below the ceiling sets it; for 0.5 it does not.
     const double f15 = std::pow(static_cast<double>(0.0001f), static_cast<double>(0.15f));
     ASSERT_GT(static_cast<double>(static_cast<float>(f15)), f15);
     const double f50 = std::pow(static_cast<double>(0.0001f), 0.5);
@@ -314,7 +314,7 @@ TEST(ShapeTube, PerCallValuesAreRoundedToSingle) {
 }
 
 TEST(ShapeTube, NaNLeavesTheGainStagesAndTheChannelRecovers) {
-    // Deliberate change of issue 3: a NaN ratio skips step 10.
+    // A NaN ratio leaves the gain stages alone, so the NaN does not stay in them.
     ShaperState st{};
     const Params p{0.5f, 0.2f, 1.0f, 0.5f, 1.0f};
     Block b = constantBlock(-0.3f, 0.3f);
@@ -390,7 +390,7 @@ TEST(ShapeTube, TakesOverAnyNonzeroLatchWordAsLatched) {
 
 TEST(ShapeTube, TakesOverWordPairOneAsASignBit) {
     // Water leaves a sign bit 0x80000000 in word 2: a positive first sample is a sign
-    // change, which releases the latch of step 4 and caps at 0.95f.
+    // change, which releases the latch it has just set and caps at 0.95f.
     ShaperState st{};
     st.words[2] = 0x80000000u;
     Block b = constantBlock(0.5f, 0.5f);

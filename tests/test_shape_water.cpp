@@ -1,4 +1,4 @@
-// Water shaper (Part 2.5), called directly on a zeroed ShaperState.
+// The Water shaper, called directly on a zeroed ShaperState.
 #include "tests/test_shape_support.h"
 
 using namespace shapetest;
@@ -16,8 +16,8 @@ enum : int { kLastSign = 0, kCount = 2 };
 
 int32_t countOf(const ShaperState& st, int channel) { return static_cast<int32_t>(st.words[kCount + channel]); }
 
-// Steps 5 to 9 of Part 2.5 for a channel whose sign does not change (amplitude and
-// length hold), from the Part's text.
+// The period stages, phase and sine of a channel whose sign does not change
+// (amplitude and length hold), written out independently.
 struct SineRef {
     double phase;
     double period1;
@@ -254,7 +254,8 @@ TEST(ShapeWater, ThePhaseIsWrappedOnlyAtSignChangesAndOnlyOnce) {
 }
 
 TEST(ShapeWater, NonFiniteMagnitudesLeaveThePeakAndTheChannelRecovers) {
-    // Deliberate change of issue 3: NaN and infinite magnitudes do not enter the peak.
+    // NaN and infinite magnitudes do not enter the peak: one bad sample must not
+    // make the amplitude infinite, and then NaN, for good.
     ShaperState st{};
     Block b;
     const float samples[16] = {0.5f, 0.5f, kInf, kInf, kNaN, kNaN, 0.25f, 0.25f,
