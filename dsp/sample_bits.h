@@ -43,3 +43,19 @@ inline void stepTwoPoles(double& stage1, double& stage2, double coeff, double ta
     stage1 = stage1 + coeff * (target - stage1);
     stage2 = stage2 + coeff * (stage1 - stage2);
 }
+
+/// Samples per channel in one call of a shaper: one host frame at 16x.
+constexpr int kShaperBlockLength = 16;
+
+/// Runs `shapeSample(channel, sample)` over a frame's 16 left and 16 right samples,
+/// sample i of both channels together. The channels share nothing, so the results
+/// are those of the left channel first, then the right, while the CPU overlaps the
+/// two channels' recurrences.
+template <typename Channel, typename ShapeSample>
+inline void shapeBothChannels(float* left, float* right, const Channel& leftChannel, const Channel& rightChannel,
+                              ShapeSample shapeSample) {
+    for (int i = 0; i < kShaperBlockLength; ++i) {
+        shapeSample(leftChannel, left[i]);
+        shapeSample(rightChannel, right[i]);
+    }
+}

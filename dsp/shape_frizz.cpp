@@ -38,27 +38,31 @@ inline int32_t levelOf(double scaled) {
     return std::numeric_limits<int32_t>::min();
 }
 
-void shapeFrizzChannel(const FrizzCall& call, double& pulse1, double& pulse2, uint32_t& lastLevel, float* samples) {
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t s = signBitOf(samples[i]) >> 31;
-        const int32_t level = levelOf(static_cast<double>(samples[i]) * call.levelScale[s]);
-        // Wrapped difference: unsigned subtraction, read back as signed.
-        const auto step = static_cast<int32_t>(static_cast<uint32_t>(level) - lastLevel);
-        lastLevel = static_cast<uint32_t>(level);
+struct FrizzChannel {
+    double& pulse1;
+    double& pulse2;
+    uint32_t& lastLevel;  // read as a signed 32-bit level
+};
 
-        double target = kGlideTarget;
-        if (step > 0) {
-            target = call.master;
-            pulse2 = call.master;
-            pulse1 = call.master;
-        } else if (step < 0) {
-            target = -call.master;
-            pulse2 = -call.master;
-            pulse1 = -call.master;
-        }
-        stepTwoPoles(pulse1, pulse2, call.pulseCoeff, target);
-        samples[i] = static_cast<float>(call.master * pulse2);
+inline void shapeFrizzSample(const FrizzCall& call, const FrizzChannel& ch, float& sample) {
+    const uint32_t s = signBitOf(sample) >> 31;
+    const int32_t level = levelOf(static_cast<double>(sample) * call.levelScale[s]);
+    // Wrapped difference: unsigned subtraction, read back as signed.
+    const auto step = static_cast<int32_t>(static_cast<uint32_t>(level) - ch.lastLevel);
+    ch.lastLevel = static_cast<uint32_t>(level);
+
+    double target = kGlideTarget;
+    if (step > 0) {
+        target = call.master;
+        ch.pulse2 = call.master;
+        ch.pulse1 = call.master;
+    } else if (step < 0) {
+        target = -call.master;
+        ch.pulse2 = -call.master;
+        ch.pulse1 = -call.master;
     }
+    stepTwoPoles(ch.pulse1, ch.pulse2, call.pulseCoeff, target);
+    sample = static_cast<float>(call.master * ch.pulse2);
 }
 
 }  // namespace
@@ -73,6 +77,7 @@ void shapeFrizz(double* stateDoubles, float drive, float bias, float master, flo
         static_cast<double>(master),
     };
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    shapeFrizzChannel(call, stateDoubles[0], stateDoubles[2], stateWords[0], left);
-    shapeFrizzChannel(call, stateDoubles[1], stateDoubles[3], stateWords[1], right);
+    shapeBothChannels(left, right, FrizzChannel{stateDoubles[0], stateDoubles[2], stateWords[0]},
+                      FrizzChannel{stateDoubles[1], stateDoubles[3], stateWords[1]},
+                      [&call](const FrizzChannel& ch, float& sample) { shapeFrizzSample(call, ch, sample); });
 }

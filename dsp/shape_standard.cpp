@@ -20,18 +20,21 @@ struct StandardCall {
     double master;
 };
 
-void shapeStandardChannel(const StandardCall& call, double& gainStage1, double& gainStage2, float* samples) {
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t s = signBitOf(samples[i]);
-        const double t = magnitudeOf(samples[i]);
-        double targetGain = s != 0 ? call.negativeDrive : call.positiveDrive;
-        if (targetGain * t > 1.0) {
-            targetGain = 1.0 / t;
-        }
-        stepTwoPoles(gainStage1, gainStage2, call.gainCoeff, targetGain);
-        const double y = t * (call.master * gainStage2);
-        samples[i] = withSignBitFlipped(limitAbove(y), s);
+struct StandardChannel {
+    double& gainStage1;
+    double& gainStage2;
+};
+
+inline void shapeStandardSample(const StandardCall& call, const StandardChannel& ch, float& sample) {
+    const uint32_t s = signBitOf(sample);
+    const double t = magnitudeOf(sample);
+    double targetGain = s != 0 ? call.negativeDrive : call.positiveDrive;
+    if (targetGain * t > 1.0) {
+        targetGain = 1.0 / t;
     }
+    stepTwoPoles(ch.gainStage1, ch.gainStage2, call.gainCoeff, targetGain);
+    const double y = t * (call.master * ch.gainStage2);
+    sample = withSignBitFlipped(limitAbove(y), s);
 }
 
 }  // namespace
@@ -45,6 +48,7 @@ void shapeStandard(double* stateDoubles, float drive, float bias, float master, 
         static_cast<double>(master),
     };
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    shapeStandardChannel(call, stateDoubles[0], stateDoubles[2], left);
-    shapeStandardChannel(call, stateDoubles[1], stateDoubles[3], right);
+    shapeBothChannels(left, right, StandardChannel{stateDoubles[0], stateDoubles[2]},
+                      StandardChannel{stateDoubles[1], stateDoubles[3]},
+                      [&call](const StandardChannel& ch, float& sample) { shapeStandardSample(call, ch, sample); });
 }

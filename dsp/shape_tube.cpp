@@ -68,42 +68,48 @@ inline void raiseCeiling(double& ceiling1, double& ceiling2) {
     ceiling1 = kCeilingTop;
 }
 
-void shapeTubeChannel(const TubeCall& call, double& ceiling1, double& ceiling2, double& gain1, double& gain2,
-                      uint32_t& latched, uint32_t& signBit, float* samples) {
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t s = signBitOf(samples[i]);
-        const double a = magnitudeOf(samples[i]);
-        const double scale = s != 0 ? call.negScale : call.posScale;
-        const double curveValue =
-            (std::pow(scale * a + static_cast<double>(kCurveOffset), call.drive) - call.curveFloor) * call.curveNorm;
+struct TubeChannel {
+    double& ceiling1;
+    double& ceiling2;
+    double& gain1;
+    double& gain2;
+    uint32_t& latched;
+    uint32_t& signBit;
+};
 
-        // Latch, release below the ceiling, release on a sign change: in this order,
-        // each seeing what the one before did.
-        if (curveValue > kLatchThreshold && latched == 0) {
-            latched = 1;
-            raiseCeiling(ceiling1, ceiling2);
-        }
-        if (curveValue < ceiling2) {
-            latched = 0;
-            raiseCeiling(ceiling1, ceiling2);
-        }
-        if (signBit != s) {
-            latched = 0;
-            signBit = s;
-            raiseCeiling(ceiling1, ceiling2);
-        }
-        if (latched != 0) {
-            stepTwoPoles(ceiling1, ceiling2, call.ceilingCoeff, kCeilingFloor);
-        }
+inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& sample) {
+    const uint32_t s = signBitOf(sample);
+    const double a = magnitudeOf(sample);
+    const double scale = s != 0 ? call.negScale : call.posScale;
+    const double curveValue =
+        (std::pow(scale * a + static_cast<double>(kCurveOffset), call.drive) - call.curveFloor) * call.curveNorm;
 
-        const double capped = curveValue < ceiling2 ? curveValue : ceiling2;  // a NaN curve takes the ceiling
-        const double ratio = capped / (a + static_cast<double>(kMagnitudeOffset));
-        if (!std::isnan(ratio)) {
-            stepTwoPoles(gain1, gain2, call.curveGainCoeff, ratio);
-        }
-        const double y = a * (call.master * gain2);
-        samples[i] = withSignBitFlipped(limitAbove(y), s);
+    // Latch, release below the ceiling, release on a sign change: in this order,
+    // each seeing what the one before did.
+    if (curveValue > kLatchThreshold && ch.latched == 0) {
+        ch.latched = 1;
+        raiseCeiling(ch.ceiling1, ch.ceiling2);
     }
+    if (curveValue < ch.ceiling2) {
+        ch.latched = 0;
+        raiseCeiling(ch.ceiling1, ch.ceiling2);
+    }
+    if (ch.signBit != s) {
+        ch.latched = 0;
+        ch.signBit = s;
+        raiseCeiling(ch.ceiling1, ch.ceiling2);
+    }
+    if (ch.latched != 0) {
+        stepTwoPoles(ch.ceiling1, ch.ceiling2, call.ceilingCoeff, kCeilingFloor);
+    }
+
+    const double capped = curveValue < ch.ceiling2 ? curveValue : ch.ceiling2;  // a NaN curve takes the ceiling
+    const double ratio = capped / (a + static_cast<double>(kMagnitudeOffset));
+    if (!std::isnan(ratio)) {
+        stepTwoPoles(ch.gain1, ch.gain2, call.curveGainCoeff, ratio);
+    }
+    const double y = a * (call.master * ch.gain2);
+    sample = withSignBitFlipped(limitAbove(y), s);
 }
 
 }  // namespace
@@ -112,8 +118,8 @@ void shapeTube(double* stateDoubles, float drive, float bias, float master, floa
                float edge, uint32_t* stateWords, float rateFactor) {
     const TubeCall call = makeTubeCall(drive, bias, master, edge, rateFactor);
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    shapeTubeChannel(call, stateDoubles[0], stateDoubles[2], stateDoubles[4], stateDoubles[6], stateWords[0],
-                     stateWords[2], left);
-    shapeTubeChannel(call, stateDoubles[1], stateDoubles[3], stateDoubles[5], stateDoubles[7], stateWords[1],
-                     stateWords[3], right);
+    double* d = stateDoubles;
+    shapeBothChannels(left, right, TubeChannel{d[0], d[2], d[4], d[6], stateWords[0], stateWords[2]},
+                      TubeChannel{d[1], d[3], d[5], d[7], stateWords[1], stateWords[3]},
+                      [&call](const TubeChannel& ch, float& sample) { shapeTubeSample(call, ch, sample); });
 }

@@ -47,38 +47,36 @@ struct WaterChannel {
     uint32_t& count;  // read and written as a signed 32-bit integer
 };
 
-void shapeWaterChannel(const WaterCall& call, const WaterChannel& ch, float* samples) {
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t s = signBitOf(samples[i]);
-        const double t = magnitudeOf(samples[i]);
-        if (std::isfinite(t) && t > ch.peak) {
-            ch.peak = t;
-        }
-        auto count = static_cast<int32_t>(ch.count);
-        if (count < kMaxHalfWaveCount) {
-            ++count;
-        }
-        if (s != ch.lastSignBit) {
-            ch.lastSignBit = s;
-            ch.amplitude = ch.amplitude + kAmplitudeRate * (ch.peak - ch.amplitude);
-            ch.length = static_cast<double>(count > 0 ? count : 0);
-            ch.peak = 0.0;
-            count = 0;
-            if (ch.phase > kTwoPi) {
-                ch.phase = ch.phase - kTwoPi;
-            }
-        }
-        ch.count = static_cast<uint32_t>(count);
-
-        stepTwoPoles(ch.period1, ch.period2, call.periodCoeff, ch.length);
-        ch.phase = ch.phase + kPi / (ch.period2 + 1.0);
-        const double p = ch.phase;
-        double y = std::sin(p + std::sin(p) * call.bias * kPhaseModDepth) * ch.amplitude * call.sineGain;
-        if (y > static_cast<double>(kOutputLimit)) {
-            y = kOutputLimit;  // the positive side only
-        }
-        samples[i] = static_cast<float>(y * call.master);
+inline void shapeWaterSample(const WaterCall& call, const WaterChannel& ch, float& sample) {
+    const uint32_t s = signBitOf(sample);
+    const double t = magnitudeOf(sample);
+    if (std::isfinite(t) && t > ch.peak) {
+        ch.peak = t;
     }
+    auto count = static_cast<int32_t>(ch.count);
+    if (count < kMaxHalfWaveCount) {
+        ++count;
+    }
+    if (s != ch.lastSignBit) {
+        ch.lastSignBit = s;
+        ch.amplitude = ch.amplitude + kAmplitudeRate * (ch.peak - ch.amplitude);
+        ch.length = static_cast<double>(count > 0 ? count : 0);
+        ch.peak = 0.0;
+        count = 0;
+        if (ch.phase > kTwoPi) {
+            ch.phase = ch.phase - kTwoPi;
+        }
+    }
+    ch.count = static_cast<uint32_t>(count);
+
+    stepTwoPoles(ch.period1, ch.period2, call.periodCoeff, ch.length);
+    ch.phase = ch.phase + kPi / (ch.period2 + 1.0);
+    const double p = ch.phase;
+    double y = std::sin(p + std::sin(p) * call.bias * kPhaseModDepth) * ch.amplitude * call.sineGain;
+    if (y > static_cast<double>(kOutputLimit)) {
+        y = kOutputLimit;  // the positive side only
+    }
+    sample = static_cast<float>(y * call.master);
 }
 
 }  // namespace
@@ -93,6 +91,7 @@ void shapeWater(double* stateDoubles, float drive, float bias, float master, flo
     };
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.
     double* d = stateDoubles;
-    shapeWaterChannel(call, WaterChannel{d[0], d[2], d[4], d[6], d[8], d[10], stateWords[0], stateWords[2]}, left);
-    shapeWaterChannel(call, WaterChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]}, right);
+    shapeBothChannels(left, right, WaterChannel{d[0], d[2], d[4], d[6], d[8], d[10], stateWords[0], stateWords[2]},
+                      WaterChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]},
+                      [&call](const WaterChannel& ch, float& sample) { shapeWaterSample(call, ch, sample); });
 }
