@@ -11,6 +11,13 @@ namespace {
 constexpr float kReferenceRate = 44100.0f;  // the shapers' inner smoothing is tuned at this rate
 constexpr float kStartupMasterTarget = 0.03125f;  // -30.1 dB: a new instance fades down to it
 
+/// min(1, 44100 / rate): the shapers' inner smoothing slows down above 44.1 kHz.
+/// A rate of 0 gives an infinite ratio and so 1; NaN stays NaN; no rate is refused.
+float rateFactorFor(float rate) {
+    const float ratio = kReferenceRate / rate;
+    return ratio > 1.0f ? 1.0f : ratio;
+}
+
 void copyIdentity(char* text, const char* identity) {
     std::strcpy(text, identity);
 }
@@ -53,8 +60,7 @@ Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kN
     setNumOutputs(kNumOutputs);
     setUniqueID(kUniqueId);
     setInitialDelay(kInitialDelay);
-    engine.rateFactor.store(kReferenceRate / getSampleRate() > 1.0f ? 1.0f : kReferenceRate / getSampleRate(),
-                            std::memory_order_relaxed);
+    engine.rateFactor.store(rateFactorFor(getSampleRate()), std::memory_order_relaxed);
 
     if (isReady()) resume();
 }
@@ -71,9 +77,7 @@ void Brontel::resume() {
 
 void Brontel::setSampleRate(float rate) {
     AudioEffectX::setSampleRate(rate);
-    const float ratio = kReferenceRate / getSampleRate();
-    // A rate of 0 gives an infinite ratio and so 1; NaN stays NaN.
-    engine.rateFactor.store(ratio > 1.0f ? 1.0f : ratio, std::memory_order_relaxed);
+    engine.rateFactor.store(rateFactorFor(getSampleRate()), std::memory_order_relaxed);
 }
 
 void Brontel::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
