@@ -1,0 +1,153 @@
+#include "host/render_engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kStereo = 2;
+
+/// One buffer per plug-in channel, and the array of pointers the process call takes.
+class PlanarBuffers {
+public:
+    PlanarBuffers(int channels, VstInt32 frames)
+        : storage_(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames))) {
+        for (auto& channel : storage_) {
+            pointers_.push_back(channel.data());
+        }
+    }
+    float** pointers() { return pointers_.data(); }
+    float* channel(int index) { return pointers_[static_cast<std::size_t>(index)]; }
+    int count() const { return static_cast<int>(storage_.size()); }
+    void clear() {
+        for (auto& channel : storage_) {
+            std::fill(channel.begin(), channel.end(), 0.0f);
+        }
+    }
+
+private:
+    std::vector<std::vector<float>> storage_;
+    std::vector<float*> pointers_;
+};
+
+/// Keeps the effect switched on for the length of one render, also when a write fails.
+class SwitchedOn {
+public:
+    explicit SwitchedOn(PluginInstance& instance) : instance_(instance) { instance_.resume(); }
+    ~SwitchedOn() { instance_.suspend(); }
+    SwitchedOn(const SwitchedOn&) = delete;
+    SwitchedOn& operator=(const SwitchedOn&) = delete;
+
+private:
+    PluginInstance& instance_;
+};
+
+std::string countOf(int count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+void spreadToInputs(const float* interleaved, int fileChannels, int64_t frames, PlanarBuffers& inputs) {
+    inputs.clear();
+    for (int input = 0; input < inputs.count(); ++input) {
+        // A mono file feeds every input; a stereo file its two channels to the first two.
+        const int source = fileChannels == 1 ? 0 : input;
+        if (source >= fileChannels) {
+            continue;
+        }
+        float* destination = inputs.channel(input);
+        for (int64_t frame = 0; frame < frames; ++frame) {
+            destination[frame] = interleaved[frame * fileChannels + source];
+        }
+    }
+}
+
+void gatherFromOutputs(PlanarBuffers& outputs, int fileChannels, int64_t frames, float* interleaved) {
+    if (fileChannels == 1 && outputs.count() >= kStereo) {
+        const float* left = outputs.channel(0);
+        const float* right = outputs.channel(1);
+        for (int64_t frame = 0; frame < frames; ++frame) {
+            interleaved[frame] = (left[frame] + right[frame]) * 0.5f;
+        }
+        return;
+    }
+    for (int channel = 0; channel < fileChannels; ++channel) {
+        const float* source = outputs.channel(channel);
+        for (int64_t frame = 0; frame < frames; ++frame) {
+            interleaved[frame * fileChannels + channel] = source[frame];
+        }
+    }
+}
+
+}  // namespace
+
+void checkChannelLayout(int fileChannels, const PluginInstance& instance) {
+    if (fileChannels < 1 || fileChannels > kStereo) {
+        throw std::runtime_error("only mono and stereo audio can be rendered, not " +
+                                 countOf(fileChannels, "channel"));
+    }
+    const int inputs = instance.numInputs();
+    const int outputs = instance.numOutputs();
+    if (inputs < 1 || outputs < 1) {
+        throw std::runtime_error("the plug-in has " + countOf(inputs, "input") + " and " +
+                                 countOf(outputs, "output") + "; it cannot process a file");
+    }
+    if (fileChannels == kStereo && (inputs < kStereo || outputs < kStereo)) {
+        throw std::runtime_error("the plug-in has " + countOf(inputs, "input") + " and " +
+                                 countOf(outputs, "output") + "; a stereo file needs two of each");
+    }
+    if (!instance.canProcessReplacing()) {
+        throw std::runtime_error("the plug-in does not offer the replacing process call");
+    }
+}
+
+RenderReport renderThrough(PluginInstance& instance, AudioSource& source, AudioSink& sink,
+                           const RenderSettings& settings) {
+    const int channels = source.channels();
+    checkChannelLayout(channels, instance);
+    const VstInt32 blockSize = instance.blockSize();
+    const auto blockSamples = static_cast<std::size_t>(blockSize) * static_cast<std::size_t>(channels);
+    std::vector<float> fileBlock(blockSamples);
+    std::vector<float> resultBlock(blockSamples);
+    PlanarBuffers inputs(instance.numInputs(), blockSize);
+    PlanarBuffers outputs(instance.numOutputs(), blockSize);
+
+    SwitchedOn switchedOn(instance);
+    RenderReport report;
+    report.latency = instance.initialDelay();
+    const int64_t compensation = settings.compensateLatency ? std::max<VstInt32>(0, report.latency) : 0;
+    int64_t silenceToFeed = compensation;
+    int64_t framesToDrop = compensation;
+    const int64_t totalFrames = source.frames();
+    int64_t framesConsumed = 0;
+    bool inputEnded = false;
+
+    for (;;) {
+        const int64_t read = inputEnded ? 0 : source.read(fileBlock.data(), blockSize);
+        inputEnded = inputEnded || read < blockSize;
+        const int64_t silence = std::min<int64_t>(blockSize - read, silenceToFeed);
+        std::fill_n(fileBlock.begin() + read * channels, silence * channels, 0.0f);
+        silenceToFeed -= silence;
+        const int64_t frames = read + silence;
+        if (frames == 0) {
+            break;
+        }
+
+        spreadToInputs(fileBlock.data(), channels, frames, inputs);
+        outputs.clear();
+        instance.processReplacing(inputs.pointers(), outputs.pointers(), static_cast<VstInt32>(frames));
+        gatherFromOutputs(outputs, channels, frames, resultBlock.data());
+
+        const int64_t dropped = std::min(framesToDrop, frames);
+        framesToDrop -= dropped;
+        sink.write(resultBlock.data() + dropped * channels, frames - dropped);
+        report.framesWritten += frames - dropped;
+
+        framesConsumed += read;
+        if (settings.onProgress && totalFrames > 0) {
+            settings.onProgress(static_cast<double>(framesConsumed) / static_cast<double>(totalFrames));
+        }
+    }
+    return report;
+}

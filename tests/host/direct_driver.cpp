@@ -1,0 +1,64 @@
+#include "direct_driver.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+VstIntPtr VSTCALLBACK minimalHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+}  // namespace
+
+DirectResult driveDirectly(const std::filesystem::path& plugin, std::vector<std::vector<float>> inputs,
+                           const DirectSettings& settings) {
+    DirectResult result;
+    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return result;
+    }
+    const auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+    AEffect* effect = entry != nullptr ? entry(minimalHost) : nullptr;
+    if (effect == nullptr || static_cast<std::size_t>(effect->numInputs) != inputs.size()) {
+        ADD_FAILURE() << "no effect with " << inputs.size() << " inputs from " << plugin;
+        dlclose(library);
+        return result;
+    }
+    const auto dispatch = [effect](VstInt32 opcode, VstIntPtr value = 0, float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, 0, value, nullptr, opt);
+    };
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, settings.sampleRate);
+    dispatch(effSetBlockSize, settings.blockSize);
+    if (settings.program) {
+        dispatch(effSetProgram, *settings.program);
+    }
+    for (const auto& [index, value] : settings.parameters) {
+        effect->setParameter(effect, index, value);
+    }
+    dispatch(effMainsChanged, 1);
+    result.initialDelay = effect->initialDelay;
+
+    const std::size_t length = inputs.empty() ? 0 : inputs[0].size();
+    result.outputs.assign(static_cast<std::size_t>(effect->numOutputs), std::vector<float>(length));
+    std::vector<float*> in(inputs.size());
+    std::vector<float*> out(result.outputs.size());
+    for (std::size_t start = 0; start < length; start += static_cast<std::size_t>(settings.blockSize)) {
+        const std::size_t frames = std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), length - start);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            in[i] = inputs[i].data() + start;
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = result.outputs[i].data() + start;
+        }
+        effect->processReplacing(effect, in.data(), out.data(), static_cast<VstInt32>(frames));
+    }
+    dispatch(effMainsChanged, 0);
+    dispatch(effClose);
+    dlclose(library);
+    return result;
+}
