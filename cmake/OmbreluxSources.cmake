@@ -10,6 +10,7 @@ set(OMBRELUX_DSP_SOURCES
   dsp/kernel.cpp
   dsp/platform.cpp
   dsp/render_loop.cpp
+  dsp/shape_frame.cpp
   dsp/shape_standard.cpp
   dsp/shape_tube.cpp
   dsp/shape_frizz.cpp

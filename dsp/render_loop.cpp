@@ -38,14 +38,6 @@ inline float driveFor(int32_t type, double gain) {
     }
 }
 
-struct ShaperControls {
-    float drive;
-    float bias;
-    float master;
-    float edge;
-    float rateFactor;
-};
-
 /// This frame's smoothing step and the values the shaper gets from it.
 inline ShaperControls stepControls(OversamplingEngine& e, int32_t type) {
     ShaperControls c;
@@ -56,25 +48,6 @@ inline ShaperControls stepControls(OversamplingEngine& e, int32_t type) {
     c.bias = static_cast<float>(smoothStep(e.biasTarget.load(relaxed), e.biasSmooth1, e.biasSmooth2));
     c.rateFactor = e.rateFactor.load(relaxed);
     return c;
-}
-
-inline void shapeFrame(int32_t type, ShaperState& state, const ShaperControls& c, float* left, float* right) {
-    switch (type) {
-        case kShaperStandard:
-            shapeStandard(state.doubles, c.drive, c.bias, c.master, left, right, c.edge, c.rateFactor);
-            break;
-        case kShaperTube:
-            shapeTube(state.doubles, c.drive, c.bias, c.master, left, right, c.edge, state.words, c.rateFactor);
-            break;
-        case kShaperFrizz:
-            shapeFrizz(state.doubles, c.drive, c.bias, c.master, left, right, state.words, c.edge, c.rateFactor);
-            break;
-        case kShaperWater:
-            shapeWater(state.doubles, c.drive, c.bias, c.master, left, right, state.words, c.edge);
-            break;
-        default:
-            break;  // unshaped: the chain stays linear
-    }
 }
 
 /// Everything of one frame up to its decimation: smoothing, history, 16x

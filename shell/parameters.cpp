@@ -28,16 +28,20 @@ bool isParameterIndex(VstInt32 index) {
     return index >= 0 && index < kNumParams;
 }
 
+/// x * slope + floor, capped at 1 but not clamped from below: 0..1 onto floor..1.
+float lineCappedAtOne(float x, double slope, double floor) {
+    const double target = x * slope + floor;
+    return static_cast<float>(target > 1.0 ? 1.0 : target);
+}
+
 /// Gain and Bias: 0..1 onto 0.000001..1, never exactly 0.
 float unitTarget(float x) {
-    const double target = x * 0.999999 + 0.000001;
-    return static_cast<float>(target > 1.0 ? 1.0 : target);
+    return lineCappedAtOne(x, 0.999999, 0.000001);
 }
 
 /// Edge: 0..1 onto 0.01..1.
 float edgeTargetFor(float x) {
-    const double target = x * 0.99 + 0.01;
-    return static_cast<float>(target > 1.0 ? 1.0 : target);
+    return lineCappedAtOne(x, 0.99, 0.01);
 }
 
 /// Master: a straight line in decibels from -60 dB at 0.1 to 0 dB at 1; below 0.1,

@@ -55,30 +55,11 @@ inline Block constantBlock(float left, float right) {
 }
 
 /// The smoothed parameters a shaper receives.
-struct Params {
-    float drive = 1.0f;
-    float bias = 0.0f;
-    float master = 1.0f;
-    float edge = 1.0f;
-    float rateFactor = 1.0f;
-};
+using Params = ShaperControls;
 
 /// Calls the shaper of `type` with the arguments in the render loop's order.
 inline void runShaper(ShaperType type, ShaperState& st, const Params& p, float* left, float* right) {
-    switch (type) {
-    case kShaperStandard:
-        shapeStandard(st.doubles, p.drive, p.bias, p.master, left, right, p.edge, p.rateFactor);
-        break;
-    case kShaperTube:
-        shapeTube(st.doubles, p.drive, p.bias, p.master, left, right, p.edge, st.words, p.rateFactor);
-        break;
-    case kShaperFrizz:
-        shapeFrizz(st.doubles, p.drive, p.bias, p.master, left, right, st.words, p.edge, p.rateFactor);
-        break;
-    case kShaperWater:
-        shapeWater(st.doubles, p.drive, p.bias, p.master, left, right, st.words, p.edge);
-        break;
-    }
+    shapeFrame(type, st, p, left, right);
 }
 
 inline void runShaper(ShaperType type, ShaperState& st, const Params& p, Block& b) {
