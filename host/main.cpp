@@ -9,6 +9,7 @@
 #include "host/demo_command.h"
 #include "host/info_command.h"
 #include "host/render_command.h"
+#include "host/validate/validate_command.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     addRender(app, renderOptions);
     addInfo(app, infoPlugin);
     addDemo(app, demoOptions);
+    addValidateCommand(app);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,88 @@
+// The host side of the audio that checks send through a plug-in: planar buffers
+// with one channel per plug-in input or output, instances set up the way a
+// sequencer sets them up, test signals, rendering in blocks of chosen lengths,
+// and comparisons that name the first sample that differs.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/plugin_instance.h"
+#include "host/validate/check_context.h"
+#include "host/validate/check_result.h"
+#include "host/validate/seeded_random.h"
+
+constexpr float kReferenceRate = 44100.0f;
+/// The block size announced to the plug-in unless a check needs another.
+constexpr VstInt32 kAnnouncedBlockSize = 512;
+/// The level of the test signal: loud, with headroom for plug-ins that add gain.
+constexpr float kTestSignalPeak = 0.5f;
+
+struct InstanceSetup {
+    float rate = kReferenceRate;
+    VstInt32 blockSize = kAnnouncedBlockSize;
+    /// Selected before switching on; none keeps the plug-in's own start program.
+    std::optional<VstInt32> program;
+};
+
+/// A new instance with rate, block size and program set, switched on.
+std::unique_ptr<PluginInstance> startInstance(const CheckContext& context, const InstanceSetup& setup = {});
+
+class AudioBuffer {
+public:
+    AudioBuffer(int channels, std::size_t frames, float value = 0.0f);
+
+    int channels() const { return static_cast<int>(samples_.size()); }
+    std::size_t frames() const { return frames_; }
+    std::vector<float>& channel(int index) { return samples_[static_cast<std::size_t>(index)]; }
+    const std::vector<float>& channel(int index) const { return samples_[static_cast<std::size_t>(index)]; }
+
+    /// One pointer per channel, `offset` frames in: what a process call takes.
+    std::vector<float*> pointersAt(std::size_t offset);
+
+private:
+    std::vector<std::vector<float>> samples_;
+    std::size_t frames_;
+};
+
+AudioBuffer inputBufferFor(const PluginInstance& instance, std::size_t frames);
+AudioBuffer outputBufferFor(const PluginInstance& instance, std::size_t frames);
+
+/// A different tone on each channel with noise on top, peaking near `peak`.
+void fillTestSignal(AudioBuffer& buffer, SeededRandom& random, float peak = kTestSignalPeak);
+/// The same white Gaussian noise, of deviation `deviation`, on every channel.
+void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation);
+
+/// One process call over `frames` frames from `offset` on, with the input and
+/// output buffers given (they may be the same buffer).
+void processSpan(PluginInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
+                 VstInt32 frames);
+
+/// Sends all of `input` through the instance in consecutive calls whose lengths
+/// follow `lengths` (repeated as needed; the last call may be shorter).
+AudioBuffer render(PluginInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths);
+
+struct SamplePosition {
+    int channel = 0;
+    std::size_t frame = 0;
+};
+
+/// Compares bit for bit, so that NaN equals the same NaN and 0 differs from -0.
+std::optional<std::size_t> firstDifferenceIn(std::span<const float> expected, std::span<const float> actual);
+std::optional<SamplePosition> firstDifference(const AudioBuffer& expected, const AudioBuffer& actual);
+/// "channel 1, frame 513: 0.25 instead of 0.125" (channels counted from 1).
+std::string describeDifference(const AudioBuffer& expected, const AudioBuffer& actual, SamplePosition where);
+
+/// Records nothing when `actual` equals `expected` bit for bit, a WARN when no sample
+/// differs by more than rounding in the last bits does, and a FAIL otherwise; the
+/// finding starts with `what` and names the first sample that differs.
+void judgeSameOutput(Findings& findings, const std::string& what, const AudioBuffer& expected,
+                     const AudioBuffer& actual);
+
+std::optional<SamplePosition> firstNonFinite(const AudioBuffer& buffer, std::size_t fromFrame = 0);
+/// Channels counted from 1, as users count them.
+std::string describePosition(SamplePosition where);

@@ -1,0 +1,33 @@
+// Runs checks against a plug-in binary, each in a child process of its own with
+// the plug-in loaded afresh, and turns a crash, an abort or a hang into a FAIL of
+// that check that names the step it happened in.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "host/validate/check_catalogue.h"
+
+struct RunSettings {
+    std::filesystem::path plugin;
+    uint64_t seed = 1;
+    std::chrono::milliseconds timeout{std::chrono::minutes(10)};
+    /// Off: everything in this process, for a debugger; a crash ends the run.
+    bool isolate = true;
+    /// Lets the checked process print (the plug-in, a sanitizer).
+    bool keepPluginOutput = false;
+};
+
+struct CheckOutcome {
+    const CheckDefinition* check = nullptr;
+    CheckResult result;
+    double seconds = 0.0;
+};
+
+/// One line on what the plug-in says it is. Throws PluginLoadError with the reason
+/// when it cannot be loaded, crashes while loading, or is no VST 2.4 plug-in.
+std::string describePlugin(const RunSettings& settings);
+
+CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings);

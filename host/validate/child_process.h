@@ -1,0 +1,39 @@
+// Runs a piece of work in a child process, so that a plug-in that crashes, aborts
+// or hangs takes only that child down. The work names each step before it takes
+// it; when the child dies, the step it died in is what the caller reports.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+using StepCallback = std::function<void(std::string_view)>;
+/// The work: gets the callback that announces steps, returns its result text.
+using ChildWork = std::function<std::string(const StepCallback& step)>;
+
+struct ChildOutcome {
+    enum class End { Finished, Threw, Crashed, Exited, TimedOut };
+    End end = End::Finished;
+    /// The work's result (Finished) or the exception's message (Threw).
+    std::string text;
+    /// The last step announced before the end, empty if none.
+    std::string lastStep;
+    /// How the child ended when it did not finish: "crashed with SIGSEGV
+    /// (Segmentation fault)", "exited with status 1", "timed out after 300 s".
+    std::string failure;
+};
+
+struct ChildSettings {
+    std::chrono::milliseconds timeout{std::chrono::minutes(5)};
+    /// Plug-ins print all sorts of things on both streams, and the report is easier
+    /// to read without. Keep them to see a sanitizer's report or a plug-in's own
+    /// account of a crash.
+    bool keepOutput = false;
+};
+
+/// Forks, runs `work` in the child and waits for it, at most `settings.timeout`.
+ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings);
+
+/// The same in this process, for debuggers: a crash ends the validator.
+ChildOutcome runHere(const ChildWork& work);

@@ -1,0 +1,86 @@
+// Zero, negative and in-place calls: a call with no frames (or a negative count, as
+// a host with a bug sends) must change nothing, and processing with the input and
+// output in the same buffers must give what separate buffers give.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/validate/audio_rig.h"
+#include "host/validate/checks.h"
+
+namespace {
+
+constexpr std::size_t kSignalFrames = 8192;
+constexpr int kBlockLength = 256;
+constexpr VstInt32 kEmptyCounts[] = {0, -1};
+// Written into the output before an empty call; any change to it is a write.
+constexpr float kUntouched = -1234.5f;
+
+/// Renders like `render`, with calls of 0 and -1 frames before every block; counts
+/// the empty calls that wrote into the output.
+AudioBuffer renderWithEmptyCalls(PluginInstance& instance, const AudioBuffer& input, int& writingCalls) {
+    AudioBuffer source = input;
+    AudioBuffer output = outputBufferFor(instance, input.frames());
+    for (std::size_t position = 0; position < input.frames(); position += kBlockLength) {
+        const auto length = static_cast<VstInt32>(std::min<std::size_t>(kBlockLength, input.frames() - position));
+        for (VstInt32 count : kEmptyCounts) {
+            for (int c = 0; c < output.channels(); ++c) {
+                std::fill_n(output.channel(c).begin() + static_cast<std::ptrdiff_t>(position), length, kUntouched);
+            }
+            processSpan(instance, source, output, position, count);
+            bool wrote = false;
+            for (int c = 0; c < output.channels(); ++c) {
+                const auto begin = output.channel(c).begin() + static_cast<std::ptrdiff_t>(position);
+                wrote = wrote || std::any_of(begin, begin + length, [](float x) { return x != kUntouched; });
+            }
+            if (wrote) ++writingCalls;
+        }
+        processSpan(instance, source, output, position, length);
+    }
+    return output;
+}
+
+/// Renders with every output that has an input of the same number sharing its buffer.
+AudioBuffer renderInPlace(PluginInstance& instance, const AudioBuffer& input) {
+    const int shared = std::max(instance.numInputs(), instance.numOutputs());
+    AudioBuffer buffers(shared, input.frames());
+    for (int c = 0; c < input.channels(); ++c) buffers.channel(c) = input.channel(c);
+    for (std::size_t position = 0; position < input.frames(); position += kBlockLength) {
+        const auto length = static_cast<VstInt32>(std::min<std::size_t>(kBlockLength, input.frames() - position));
+        std::vector<float*> pointers = buffers.pointersAt(position);
+        instance.processReplacing(pointers.data(), pointers.data(), length);
+    }
+    AudioBuffer output = outputBufferFor(instance, input.frames());
+    for (int c = 0; c < output.channels(); ++c) output.channel(c) = buffers.channel(c);
+    return output;
+}
+
+}  // namespace
+
+CheckResult checkOddCalls(const CheckContext& context) {
+    Findings findings;
+    SeededRandom random(context.seed, "odd-calls");
+
+    context.step("reference with separate buffers");
+    auto reference = startInstance(context);
+    AudioBuffer input = inputBufferFor(*reference, kSignalFrames);
+    fillTestSignal(input, random);
+    const AudioBuffer expected = render(*reference, input, {kBlockLength});
+    reference.reset();
+
+    context.step("calls of 0 and -1 frames");
+    int writingCalls = 0;
+    const AudioBuffer withEmpty = renderWithEmptyCalls(*startInstance(context), input, writingCalls);
+    if (writingCalls > 0) {
+        findings.fail(std::to_string(writingCalls) + " calls of 0 or -1 frames wrote into the output");
+    } else {
+        judgeSameOutput(findings, "calls of 0 and -1 frames change the output that follows", expected, withEmpty);
+    }
+
+    context.step("in-place processing");
+    const AudioBuffer inPlace = renderInPlace(*startInstance(context), input);
+    judgeSameOutput(findings, "in-place processing differs from separate buffers", expected, inPlace);
+    return findings.result(
+        "calls of 0 and -1 frames change neither output nor what follows; in-place processing "
+        "matches separate buffers bit for bit");
+}

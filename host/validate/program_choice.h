@@ -1,0 +1,23 @@
+// Checks whose faults depend on the plug-in's mode run once per program; a plug-in
+// with very many programs has the first few tried.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/plugin_instance.h"
+#include "host/validate/check_context.h"
+
+constexpr int kMostProgramsTried = 16;
+
+struct ProgramChoice {
+    /// None: the plug-in has no programs, and keeps what it starts with.
+    std::optional<VstInt32> index;
+    /// "program 3 "Smoky Tube"", or "the start-up settings".
+    std::string label;
+};
+
+std::vector<ProgramChoice> programsToTry(const CheckContext& context);
+/// "8 programs", or "the start-up settings".
+std::string programsText(const std::vector<ProgramChoice>& choices);

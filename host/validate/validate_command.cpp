@@ -1,0 +1,85 @@
+#include "host/validate/validate_command.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/plugin_locator.h"
+#include "host/validate/check_runner.h"
+#include "host/validate/report_printer.h"
+
+namespace {
+
+constexpr double kDefaultTimeoutSeconds = 600.0;
+
+struct ValidateOptions {
+    std::filesystem::path plugin;
+    std::vector<std::string> checks;
+    uint64_t seed = 1;
+    double timeoutSeconds = kDefaultTimeoutSeconds;
+    bool inProcess = false;
+    bool verbose = false;
+    bool pluginOutput = false;
+};
+
+void runValidate(const ValidateOptions& options) {
+    const std::vector<const CheckDefinition*> checks = selectChecks(options.checks);
+    RunSettings settings;
+    settings.plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    settings.seed = options.seed;
+    settings.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000.0));
+    settings.isolate = !options.inProcess;
+    settings.keepPluginOutput = options.pluginOutput;
+
+    const auto start = std::chrono::steady_clock::now();
+    ReportPrinter printer(std::cout, options.verbose);
+    printer.header(settings.plugin, describePlugin(settings));
+    std::vector<CheckOutcome> outcomes;
+    for (const CheckDefinition* check : checks) {
+        outcomes.push_back(runCheck(*check, settings));
+        printer.check(outcomes.back());
+    }
+    printer.summary(outcomes, options.seed,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+
+    long failed = 0;
+    for (const auto& outcome : outcomes) failed += outcome.result.verdict == Verdict::Fail ? 1 : 0;
+    if (failed > 0) {
+        throw std::runtime_error("validate: " + std::to_string(failed) + (failed == 1 ? " check" : " checks") +
+                                 " failed");
+    }
+}
+
+}  // namespace
+
+void addValidateCommand(CLI::App& app) {
+    // CLI11 keeps pointers to the option values until the callback has run.
+    auto options = std::make_shared<ValidateOptions>();
+    CLI::App* validate = app.add_subcommand("validate", "Torture-test a VST 2.4 plug-in the way hosts break them");
+    std::string names;
+    for (const CheckDefinition& check : checkCatalogue())
+        names += (names.empty() ? "" : ", ") + std::string(check.name);
+    validate->footer(
+        "Each check runs in a child process of its own: a plug-in that crashes or hangs fails that\n"
+        "check and the run goes on. Every check reports PASS, WARN (worth knowing, not a fault that\n"
+        "breaks hosts) or FAIL with a reason; the exit status is 1 when any check fails.\n"
+        "Checks, in order: " +
+        names + ".");
+    validate->add_option("PLUGIN", options->plugin, "VST 2.4 plug-in binary (default: Ombrelux)");
+    validate->add_option("-c,--check", options->checks, "Run only these checks, by name or number; repeatable")
+        ->delimiter(',');
+    validate->add_option("--seed", options->seed, "Seed of the random values, to replay a run")->default_val(1);
+    validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails")
+        ->default_val(kDefaultTimeoutSeconds)
+        ->check(CLI::PositiveNumber);
+    validate->add_flag("-v,--verbose", options->verbose, "Show what each check found and how long it took");
+    validate->add_flag("--plugin-output", options->pluginOutput,
+                       "Let the plug-in (and a sanitizer) print while the checks run");
+    validate->add_flag("--in-process", options->inProcess,
+                       "Run the checks in this process, for a debugger; a crash ends the run");
+    validate->callback([options] { runValidate(*options); });
+}

@@ -1,0 +1,117 @@
+// Each check finds the fault it exists for, in an effect built with just that
+// fault, and says what it found; the same effect without faults passes them all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "fixture_paths.h"
+#include "host/plugin_library.h"
+#include "host/validate/check_runner.h"
+#include "host/validate/heap_watch.h"
+#include "segfault_ending.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const CheckDefinition& checkNamed(const std::string& name) { return *selectChecks({name}).front(); }
+
+CheckOutcome runOn(const std::string& fixture, const std::string& check,
+                   std::chrono::milliseconds timeout = std::chrono::minutes(2)) {
+    RunSettings settings;
+    settings.plugin = fixturePath(fixture);
+    settings.timeout = timeout;
+    return runCheck(checkNamed(check), settings);
+}
+
+TEST(ValidateChecks, AnEffectWithoutFaultsPassesEveryCheck) {
+    for (const CheckDefinition& check : checkCatalogue()) {
+        const CheckOutcome outcome = runOn("clean", check.name);
+        const bool unwatchedHeap = check.run == checkNamed("realtime").run && !heapWatchAvailable();
+        EXPECT_EQ(outcome.result.verdict, unwatchedHeap ? Verdict::Warn : Verdict::Pass)
+            << check.name << ": " << outcome.result.reason;
+    }
+}
+
+struct FaultCase {
+    const char* fixture;
+    const char* check;
+    Verdict verdict;
+    /// Parts of the reason that show the check found this fault and no other.
+    std::vector<std::string> reasonMentions;
+    std::chrono::milliseconds timeout = std::chrono::minutes(2);
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fixture << " / " << c.check; }
+
+class ValidateFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ValidateFaults, TheCheckReportsTheFault) {
+    const FaultCase& c = GetParam();
+    if (std::string(c.check) == "realtime" && !heapWatchAvailable()) {
+        GTEST_SKIP() << "this build's sanitizer owns the allocator";
+    }
+    const CheckOutcome outcome = runOn(c.fixture, c.check, c.timeout);
+    EXPECT_EQ(outcome.result.verdict, c.verdict) << outcome.result.reason;
+    for (const auto& mention : c.reasonMentions) {
+        EXPECT_NE(outcome.result.reason.find(mention), std::string::npos)
+            << "'" << mention << "' not in: " << outcome.result.reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateFaults,
+    ::testing::Values(
+        FaultCase{"long_parameter_name", "identity", Verdict::Warn, {"name of parameter 0", "\"Loudness!\""}},
+        FaultCase{"long_program_name", "identity", Verdict::Fail, {"name of program 0", "hosts' buffers hold 23"}},
+        FaultCase{"unterminated_label", "identity", Verdict::Fail, {"label of parameter 0", "no terminator"}},
+        FaultCase{"crashes_on_long_block",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {kSegfaultEnding, "during: 4096-frame blocks at 8000 Hz"}},
+        FaultCase{"hangs", "rates-blocks", Verdict::Fail, {"timed out", "during: 7-frame blocks at 8000 Hz"}, 5s},
+        FaultCase{
+            "block_edges", "rates-blocks", Verdict::Fail, {"1-frame blocks at 8000 Hz differ", "channel 1, frame 4"}},
+        FaultCase{"writes_on_empty", "odd-calls", Verdict::Fail, {"calls of 0 or -1 frames wrote into the output"}},
+        FaultCase{"not_in_place", "odd-calls", Verdict::Fail, {"in-place processing differs"}},
+        FaultCase{"one_frame_late",
+                  "latency",
+                  Verdict::Warn,
+                  {"reports 4 frames, measures 5", "at every rate", "1 frame too few"}},
+        FaultCase{"three_frames_late", "latency", Verdict::Fail, {"measures 7", "off by -3 frames"}},
+        FaultCase{"denormals", "silence", Verdict::Fail, {"silence costs", "times the CPU of loud input"}},
+        FaultCase{"latches_nan", "bad-samples", Verdict::Fail, {"after NaN on channel 1", "stays non-finite"}},
+        FaultCase{
+            "unchecked_program", "programs", Verdict::Fail, {"changing to program 3 changes the current program"}},
+        FaultCase{"answers_junk", "junk", Verdict::Warn, {"answers unknown opcodes", "-1"}},
+        FaultCase{"null_text",
+                  "junk",
+                  Verdict::Fail,
+                  {kSegfaultEnding, "during: string2Parameter of parameter 0 with a null text"}},
+        FaultCase{"allocates",
+                  "realtime",
+                  Verdict::Fail,
+                  {"heap calls in 60 of 60 process calls", "the first in program 0"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+        std::string name = std::string(info.param.fixture) + "_" + info.param.check;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {
+    RunSettings settings;
+    settings.plugin = fixturePath("crashes_on_load");
+    try {
+        describePlugin(settings);
+        FAIL() << "a crash while loading went unnoticed";
+    } catch (const PluginLoadError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(kSegfaultEnding), std::string::npos) << message;
+        EXPECT_NE(message.find("starting an effect"), std::string::npos) << message;
+    }
+}
+
+}  // namespace

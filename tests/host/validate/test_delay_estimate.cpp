@@ -1,0 +1,86 @@
+// The delay measurement behind the latency check: exact for plain delays, the
+// linear part's delay through a static nonlinearity, sub-frame for a filter whose
+// centre lies between frames, and no answer where there is nothing to measure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/validate/delay_estimate.h"
+#include "host/validate/seeded_random.h"
+
+namespace {
+
+constexpr std::size_t kWarmUp = 1024;
+constexpr std::size_t kWindow = 8192;
+constexpr int kMaxLag = 600;
+constexpr std::size_t kLength = kWarmUp + kWindow + kMaxLag;
+
+std::vector<float> noise(uint64_t seed) {
+    SeededRandom random(seed);
+    std::vector<float> x(kLength);
+    for (float& v : x) v = static_cast<float>(0.1 * random.gaussian());
+    return x;
+}
+
+std::vector<float> delayed(const std::vector<float>& x, int delay, double (*shape)(double)) {
+    std::vector<float> y(x.size(), 0.0f);
+    for (std::size_t i = static_cast<std::size_t>(delay); i < x.size(); ++i) {
+        y[i] = static_cast<float>(shape(x[i - static_cast<std::size_t>(delay)]));
+    }
+    return y;
+}
+
+struct DelayCase {
+    const char* name;
+    int delay;
+    double (*shape)(double);
+    double correlationSign;
+};
+
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
+
+class DelayEstimates : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(DelayEstimates, FindTheDelay) {
+    const DelayCase& c = GetParam();
+    const std::vector<float> x = noise(7);
+    const auto estimate = estimateDelay(x, delayed(x, c.delay, c.shape), kWarmUp, kWindow, kMaxLag);
+    ASSERT_TRUE(estimate);
+    EXPECT_EQ(estimate->frames, c.delay);
+    EXPECT_GT(estimate->correlation * c.correlationSign, 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayEstimates,
+                         ::testing::Values(DelayCase{"None", 0, [](double v) { return v; }, 1.0},
+                                           DelayCase{"OneFrame", 1, [](double v) { return v; }, 1.0},
+                                           DelayCase{"AtTheEndOfTheSearch", kMaxLag, [](double v) { return v; }, 1.0},
+                                           DelayCase{"Inverted", 31, [](double v) { return -v; }, -1.0},
+                                           DelayCase{"ThroughHardClipping", 17,
+                                                     [](double v) { return std::tanh(20.0 * v); }, 1.0},
+                                           DelayCase{"ThroughAsymmetricGainAndOffset", 40,
+                                                     [](double v) { return (v > 0 ? 2.0 * v : 0.5 * v) + 0.3; }, 1.0}),
+                         [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+
+TEST(DelayEstimate, FindsACentreBetweenFrames) {
+    // A symmetric two-tap average of frames 30 and 31: centred on 30.5.
+    const std::vector<float> x = noise(11);
+    std::vector<float> y(x.size(), 0.0f);
+    for (std::size_t i = 31; i < x.size(); ++i) y[i] = 0.5f * (x[i - 30] + x[i - 31]);
+    const auto estimate = estimateDelay(x, y, kWarmUp, kWindow, kMaxLag);
+    ASSERT_TRUE(estimate);
+    EXPECT_NEAR(estimate->fractionalFrames, 30.5, 0.05);
+}
+
+TEST(DelayEstimate, HasNoAnswerForSilentOutput) {
+    const std::vector<float> x = noise(3);
+    EXPECT_FALSE(estimateDelay(x, std::vector<float>(x.size(), 0.0f), kWarmUp, kWindow, kMaxLag));
+}
+
+TEST(DelayEstimate, SeesNoLinkBetweenUnrelatedSignals) {
+    const auto estimate = estimateDelay(noise(1), noise(2), kWarmUp, kWindow, kMaxLag);
+    ASSERT_TRUE(estimate);
+    EXPECT_LT(std::fabs(estimate->correlation), 0.1);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// `ombrelux validate` as a user runs it: the report on standard output, the exit
+// status, and errors for what cannot be validated.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixture_paths.h"
+#include "host_runner.h"
+#include "segfault_ending.h"
+
+namespace {
+
+HostRun validate(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"validate"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runHost(all, std::filesystem::temp_directory_path());
+}
+
+TEST(ValidateCommand, ReportsEachCheckAndSucceedsWithoutFailures) {
+    const HostRun run = validate({fixturePath("clean").string(), "--check", "identity,10"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(
+        run.out.find("\"Fixture\" by \"\", ID 'Fxtr' (0x46787472), 2 in / 2 out, 1 parameter, 3 programs, delay 4"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(" 1 identity     PASS  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("10 junk         PASS  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 checks: 2 PASS, 0 WARN, 0 FAIL (seed 1"), std::string::npos) << run.out;
+}
+
+TEST(ValidateCommand, FailsWhenACheckFailsAndGoesOnToTheNext) {
+    const HostRun run = validate({fixturePath("null_text").string(), "-c", "junk", "-c", "programs"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find(std::string("10 junk         FAIL  ") + kSegfaultEnding), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" 9 programs     PASS"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("validate: 1 check failed"), std::string::npos) << run.err;
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ValidateRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ValidateRefusals, SayWhy) {
+    const HostRun run = validate(GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("checks:"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateRefusals,
+    ::testing::Values(
+        RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'"},
+        RefusalCase{"MissingFile", {"/nonexistent/plugin.so"}, "cannot load plug-in '/nonexistent/plugin.so'"},
+        RefusalCase{"CrashWhileLoading", {fixturePath("crashes_on_load").string()}, kSegfaultEnding}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
