@@ -17,11 +17,21 @@ class RatioCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();  // time unit: ns
+        // With --benchmark_repetitions the median stands for the benchmark.
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && !medians.count(name))
+                nanoseconds[name] = run.GetAdjustedRealTime();  // time unit: ns
+        }
+        for (const auto& [name, time] : medians) nanoseconds[name] = time;
     }
     std::map<std::string, double> nanoseconds;
+
+private:
+    std::map<std::string, double> medians;
 };
 
 double perFrame(const std::map<std::string, double>& times, const std::string& name) {
