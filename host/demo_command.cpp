@@ -15,7 +15,7 @@
 
 #include "host/demo_picture.h"
 #include "host/demo_signal.h"
-#include "host/harmonic_spectrum.h"
+#include "host/harmonic_levels.h"
 #include "host/plugin_instance.h"
 #include "host/progress_bar.h"
 #include "host/render_command.h"

@@ -1,4 +1,4 @@
-#include "host/harmonic_spectrum.h"
+#include "host/harmonic_levels.h"
 
 #include <fftw3.h>
 
