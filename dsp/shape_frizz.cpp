@@ -51,16 +51,14 @@ inline void shapeFrizzSample(const FrizzCall& call, const FrizzChannel& ch, floa
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(level) - ch.lastLevel);
     ch.lastLevel = static_cast<uint32_t>(level);
 
-    double target = kGlideTarget;
-    if (step > 0) {
-        target = call.master;
-        ch.pulse2 = call.master;
-        ch.pulse1 = call.master;
-    } else if (step < 0) {
-        target = -call.master;
-        ch.pulse2 = -call.master;
-        ch.pulse1 = -call.master;
-    }
+    // A rise or fall sets both stages to +-master at once; without a step they glide
+    // toward the tiny target. Chosen by selects rather than branches: the direction
+    // of the next step is as unpredictable as the signal.
+    const double pulse = step > 0 ? call.master : -call.master;
+    const bool jumps = step != 0;
+    const double target = jumps ? pulse : static_cast<double>(kGlideTarget);
+    ch.pulse1 = jumps ? pulse : ch.pulse1;
+    ch.pulse2 = jumps ? pulse : ch.pulse2;
     stepTwoPoles(ch.pulse1, ch.pulse2, call.pulseCoeff, target);
     sample = static_cast<float>(call.master * ch.pulse2);
 }
