@@ -37,7 +37,9 @@ AlignedFloatBlock allocateAlignedFloats(std::size_t count) {
 }
 
 bool cpuSupportsAvx() {
-    // Also checks that the operating system saves the wide registers.
+    // Also checks that the operating system saves the wide registers. The explicit
+    // init makes the answer right even before the runtime's own constructors ran.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx");
 }
 
