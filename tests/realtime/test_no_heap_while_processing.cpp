@@ -1,10 +1,11 @@
 // Nothing the audio thread calls may touch the heap: the render loop in every mode,
-// at every block length, with parameter and program changes in between.
+// at every block length, with parameter and program changes in between. The heap
+// watch is the one the validator uses; it counts the calling thread's heap calls.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "allocation_counter.h"
+#include "host/validate/heap_watch.h"
 #include "effect_fixture.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(RealTime, ProcessingAndParameterChangesMakeNoHeapCalls) {
     float* outputs[2] = {outLeft.data(), outRight.data()};
     char text[64];
 
-    startCountingHeapCalls();
+    startWatchingHeap();
     for (VstInt32 program = 0; program < kNumPrograms; ++program) {
         effect->setProgram(program);
         for (VstInt32 frames : {1, 7, 64, 512, 4096}) effect->processReplacing(inputs, outputs, frames);
@@ -34,17 +35,17 @@ TEST(RealTime, ProcessingAndParameterChangesMakeNoHeapCalls) {
     effect->processReplacing(inputs, outputs, 1000);
     effect->resume();
     effect->processReplacing(inputs, outputs, 100);
-    const long calls = stopCountingHeapCalls();
+    const long calls = stopWatchingHeap();
 
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(std::isfinite(outLeft[99]));
 }
 
 TEST(RealTime, TheCounterSeesHeapCalls) {
-    startCountingHeapCalls();
+    startWatchingHeap();
     auto* probe = new std::vector<float>(100);
     delete probe;
-    EXPECT_GE(stopCountingHeapCalls(), 2);
+    EXPECT_GE(stopWatchingHeap(), 2);
 }
 
 }  // namespace
