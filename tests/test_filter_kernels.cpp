@@ -12,14 +12,12 @@
 #include "dsp/kernel.h"
 #include "dsp/oversampling.h"
 #include "dsp/platform.h"
+#include "four_lane_dot.h"
 
 namespace {
 
-// Lane k sums positions k, k + 4, k + 8, ... from the lowest up, starting at +0.
 uint32_t groupedDotBits(const float* a, const float* b, int n) {
-    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < n; ++i) lanes[i % 4] = lanes[i % 4] + a[i] * b[i];
-    return std::bit_cast<uint32_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    return std::bit_cast<uint32_t>(fourLaneDot(a, b, n));
 }
 
 uint32_t bitsOf(float value) {

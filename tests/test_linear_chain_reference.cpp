@@ -14,14 +14,9 @@
 #include "dsp/kernel.h"
 #include "dsp/platform.h"
 #include "effect_fixture.h"
+#include "four_lane_dot.h"
 
 namespace {
-
-float groupedDot(const float* a, const float* b, int n) {
-    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < n; ++i) lanes[i % 4] = lanes[i % 4] + a[i] * b[i];
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-}
 
 class PlainLinearChain {
 public:
@@ -34,10 +29,10 @@ public:
         for (int c = 0; c < 2; ++c) history[c][w] = *in[c];
         for (int c = 0; c < 2; ++c) {
             for (int p = 0; p < 16; ++p)
-                oversampled[c][16 * w + p] = groupedDot(history[c].data(), &up[1024 * (r % 4) + 64 * p + 4 * (r / 4)], 32);
+                oversampled[c][16 * w + p] = fourLaneDot(history[c].data(), &up[1024 * (r % 4) + 64 * p + 4 * (r / 4)], 32);
         }
         for (int c = 0; c < 2; ++c)
-            *out[c] = static_cast<float>(groupedDot(oversampled[c].data(), &down[16 * r], 512) * gain);
+            *out[c] = static_cast<float>(fourLaneDot(oversampled[c].data(), &down[16 * r], 512) * gain);
         w = (w + 1) % 32;
     }
 
