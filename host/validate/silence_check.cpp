@@ -15,18 +15,20 @@
 namespace {
 
 constexpr double kLoudSeconds = 3.0;
-// The first loud second is not timed: caches and start-up work would count.
-constexpr double kUntimedSeconds = 1.0;
 constexpr double kSilentSeconds = 20.0;
 // The level is taken over the last second of silence.
 constexpr double kTailSeconds = 1.0;
 // Above this the plug-in is still audibly sounding after 20 s of silence.
 constexpr double kRingingLimitDb = -77.6;
 constexpr double kCpuRatioLimit = 1.5;
+// Costs are compared second by second, so that a stretch of slow silence shows even
+// when the rest of the silence is cheap.
+constexpr double kCpuWindowSeconds = 1.0;
 
 struct SilenceFigures {
     long subnormals = 0;
     float tailPeak = 0.0f;
+    /// Of the second of silence that costs most.
     double cpuRatio = 0.0;
 };
 
@@ -64,37 +66,72 @@ double timedBlock(PluginInstance& instance, AudioBuffer& input, std::size_t offs
 
 long blocksIn(double seconds) { return static_cast<long>(seconds * kReferenceRate) / kAnnouncedBlockSize; }
 
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+/// Block costs of the silent instance and of the loud one, paired in time.
+struct CostWindow {
+    std::vector<double> silent;
+    std::vector<double> loud;
+
+    /// Medians: a block that the system interrupted counts as one block, not as its time.
+    double ratio() const {
+        const double loudBlock = median(loud);
+        return loudBlock > 0.0 ? median(silent) / loudBlock : 0.0;
+    }
+};
+
+// Silence is timed against a second instance that goes on with loud input, block for
+// block at the same moments: whatever else the machine does, and whatever clock speed
+// it runs at, touches both alike, and only the silence's own cost remains.
 SilenceFigures measure(const CheckContext& context, const ProgramChoice& program, SeededRandom& random) {
-    auto instance = startInstance(context, {kReferenceRate, kAnnouncedBlockSize, program.index});
+    const InstanceSetup setup{kReferenceRate, kAnnouncedBlockSize, program.index};
+    auto instance = startInstance(context, setup);
+    auto loudTwin = startInstance(context, setup);
     const auto block = static_cast<std::size_t>(kAnnouncedBlockSize);
-    AudioBuffer loud = inputBufferFor(*instance, block * static_cast<std::size_t>(blocksIn(kLoudSeconds)));
+    const long loudBlocks = blocksIn(kLoudSeconds);
+    AudioBuffer loud = inputBufferFor(*instance, block * static_cast<std::size_t>(loudBlocks));
     fillTestSignal(loud, random);
     AudioBuffer silence = inputBufferFor(*instance, block);
     AudioBuffer output = outputBufferFor(*instance, block);
+    AudioBuffer twinOutput = outputBufferFor(*loudTwin, block);
 
-    double loudCpu = 0.0;
-    for (long b = 0; b < blocksIn(kLoudSeconds); ++b) {
-        const double cost = timedBlock(*instance, loud, static_cast<std::size_t>(b) * block, output);
-        if (b >= blocksIn(kUntimedSeconds)) loudCpu += cost;
+    for (long b = 0; b < loudBlocks; ++b) {
+        const std::size_t offset = static_cast<std::size_t>(b) * block;
+        timedBlock(*instance, loud, offset, output);
+        timedBlock(*loudTwin, loud, offset, twinOutput);
     }
-    const long loudTimedBlocks = blocksIn(kLoudSeconds) - blocksIn(kUntimedSeconds);
 
     SilenceFigures figures;
-    double silentCpu = 0.0;
+    CostWindow window;
     const long silentBlocks = blocksIn(kSilentSeconds);
+    const auto windows = static_cast<long>(kSilentSeconds / kCpuWindowSeconds);
     for (long b = 0; b < silentBlocks; ++b) {
         // Again each time: a plug-in that writes into its input would end the silence.
         for (int c = 0; c < silence.channels(); ++c)
             std::fill(silence.channel(c).begin(), silence.channel(c).end(), 0.0f);
-        silentCpu += timedBlock(*instance, silence, 0, output);
+        // The loud input starts over where it ends.
+        const std::size_t loudOffset = static_cast<std::size_t>(b % loudBlocks) * block;
+        // Taking turns at going first leaves neither the caches' favourite.
+        if (b % 2 == 0) {
+            window.silent.push_back(timedBlock(*instance, silence, 0, output));
+            window.loud.push_back(timedBlock(*loudTwin, loud, loudOffset, twinOutput));
+        } else {
+            window.loud.push_back(timedBlock(*loudTwin, loud, loudOffset, twinOutput));
+            window.silent.push_back(timedBlock(*instance, silence, 0, output));
+        }
         figures.subnormals += countSubnormals(output, kAnnouncedBlockSize);
         if (b >= silentBlocks - blocksIn(kTailSeconds)) {
             figures.tailPeak = std::max(figures.tailPeak, peakOf(output, kAnnouncedBlockSize));
         }
+        if ((b + 1) * windows / silentBlocks != b * windows / silentBlocks) {
+            figures.cpuRatio = std::max(figures.cpuRatio, window.ratio());
+            window = CostWindow{};
+        }
     }
-    const double loudPerBlock = loudCpu / static_cast<double>(loudTimedBlocks);
-    const double silentPerBlock = silentCpu / static_cast<double>(silentBlocks);
-    figures.cpuRatio = loudPerBlock > 0.0 ? silentPerBlock / loudPerBlock : 0.0;
     return figures;
 }
 

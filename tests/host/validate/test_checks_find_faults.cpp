@@ -41,6 +41,9 @@ struct FaultCase {
     /// Parts of the reason that show the check found this fault and no other.
     std::vector<std::string> reasonMentions;
     std::chrono::milliseconds timeout = std::chrono::minutes(2);
+    /// The start of a FAIL that some CPUs add to the verdict because the fault costs them
+    /// time, others not. Where it leads, the expected finding is looked for in the details.
+    const char* cpuCostFail = nullptr;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fixture << " / " << c.check; }
@@ -53,10 +56,17 @@ TEST_P(ValidateFaults, TheCheckReportsTheFault) {
         GTEST_SKIP() << "this build's sanitizer owns the allocator";
     }
     const CheckOutcome outcome = runOn(c.fixture, c.check, c.timeout);
-    EXPECT_EQ(outcome.result.verdict, c.verdict) << outcome.result.reason;
+    const CheckResult& result = outcome.result;
+    const bool cpuShowsTheCost =
+        c.cpuCostFail != nullptr && result.verdict == Verdict::Fail && result.reason.starts_with(c.cpuCostFail);
+    std::string searched = result.reason;
+    if (cpuShowsTheCost) {
+        for (const auto& line : result.details) searched += "\n" + line;
+    } else {
+        EXPECT_EQ(result.verdict, c.verdict) << result.reason;
+    }
     for (const auto& mention : c.reasonMentions) {
-        EXPECT_NE(outcome.result.reason.find(mention), std::string::npos)
-            << "'" << mention << "' not in: " << outcome.result.reason;
+        EXPECT_NE(searched.find(mention), std::string::npos) << "'" << mention << "' not in: " << searched;
     }
 }
 
@@ -80,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Verdict::Warn,
                   {"reports 4 frames, measures 5", "at every rate", "1 frame too few"}},
         FaultCase{"three_frames_late", "latency", Verdict::Fail, {"measures 7", "off by -3 frames"}},
-        FaultCase{"denormals", "silence", Verdict::Fail, {"silence costs", "times the CPU of loud input"}},
+        FaultCase{"denormals",
+                  "silence",
+                  Verdict::Warn,
+                  {"subnormal output values in silence"},
+                  std::chrono::minutes(2),
+                  "silence costs"},
         FaultCase{"latches_nan", "bad-samples", Verdict::Fail, {"after NaN on channel 1", "stays non-finite"}},
         FaultCase{
             "unchecked_program", "programs", Verdict::Fail, {"changing to program 3 changes the current program"}},

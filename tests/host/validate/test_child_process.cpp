@@ -23,6 +23,9 @@ struct EndingCase {
     End end;
     std::string text;     // the result or the exception's message
     std::string failure;  // part of how it ended
+    // Children that end by themselves get all the time a sanitizer's report may take
+    // on a busy machine; only the hanging one meets its limit.
+    std::chrono::milliseconds timeout = 1min;
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -31,7 +34,7 @@ class ChildEndings : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(ChildEndings, AreToldApartWithTheLastStep) {
     const EndingCase& c = GetParam();
-    const ChildOutcome outcome = runInChild(c.work, ChildSettings{500ms, false});
+    const ChildOutcome outcome = runInChild(c.work, ChildSettings{c.timeout, false});
     EXPECT_EQ(outcome.end, c.end) << outcome.failure;
     EXPECT_EQ(outcome.text, c.text);
     EXPECT_NE(outcome.failure.find(c.failure), std::string::npos) << outcome.failure;
@@ -79,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChildEndings,
                                                           for (;;) pause();
                                                           return std::string();
                                                       },
-                                                      End::TimedOut, "", "timed out after 0.5 s"}),
+                                                      End::TimedOut, "", "timed out after 2 s", 2s}),
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 TEST(ChildProcess, ALargeResultCrossesThePipeWhole) {
