@@ -4,11 +4,14 @@
 // from this one source, so that the outputs of the .so and of the DLLs under wine
 // can be compared.
 //
-// Usage: ombrelux_vst_runner [--windows-x87] <plug-in binary> <output file>
+// Usage: ombrelux_vst_runner [--windows-x87] [--misaligned-stack] <plug-in binary> <output file>
 // The report goes to standard output; the output file holds, program after program,
 // the interleaved stereo 32-bit float output of the plan. --windows-x87 runs
 // everything with the x87 unit as Windows sets it for a host's threads (see
 // x87_precision.h); by default the runner keeps the state its C runtime set up.
+// --misaligned-stack (32-bit x86 builds) makes every call into the plug-in, the
+// entry point included, from a stack that is only 4-byte aligned, as 32-bit Windows
+// hosts may; report and output must not change.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -23,12 +26,29 @@
 
 #include "host/plugin_instance.h"
 #include "host/plugin_library.h"
+#include "tests/windows/misaligned_stack.h"
+#include "tests/windows/record_layout.h"
 #include "tests/windows/render_plan.h"
 #include "tests/windows/x87_precision.h"
 
 namespace {
 
 using Library = std::shared_ptr<const PluginLibrary>;
+
+struct RunnerOptions {
+    bool windowsX87 = false;
+    bool misalignedStack = false;
+    const char* pluginPath = nullptr;
+    const char* outputPath = nullptr;
+};
+
+bool gMisalignedStack = false;
+
+// Every effect the runner starts goes through here, so that in the misaligned mode
+// all later calls through its record come from a misaligned stack.
+void prepareCalls(PluginInstance& plugin) {
+    if (gMisalignedStack) misalignStackOfRecordCalls(plugin.effect());
+}
 
 // Normalized values at which every parameter's display text is read: the ends, the
 // points where a mapping changes its law, and values whose text rounds.
@@ -41,6 +61,7 @@ unsigned bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 void printIdentity(const PluginInstance& plugin) {
     const PluginIdentity id = plugin.identity();
     std::printf("magic: 0x%08x\n", static_cast<unsigned>(plugin.effect()->magic));
+    std::fputs(describeRecordBytes(plugin.effect()).c_str(), stdout);
     std::printf("effect name: %s\nvendor: %s\nproduct: %s\n", id.effectName.c_str(), id.vendor.c_str(),
                 id.product.c_str());
     std::printf("vendor version: %d\nrecord version: %d\nvst version: %d\n", id.vendorVersion, id.version,
@@ -88,6 +109,7 @@ void printDisplayProbes(PluginInstance& plugin) {
 
 void printReport(const Library& library) {
     PluginInstance plugin(library);
+    prepareCalls(plugin);
     printIdentity(plugin);
     printPrograms(plugin);
     printDisplayProbes(plugin);
@@ -99,6 +121,7 @@ void renderProgram(const Library& library, VstInt32 program, const std::vector<f
                    std::vector<float>& output) {
     using namespace render_plan;
     PluginInstance plugin(library);
+    prepareCalls(plugin);
     if (plugin.numInputs() != kChannels || plugin.numOutputs() != kChannels || !plugin.canProcessReplacing()) {
         throw std::runtime_error("the plug-in is not a stereo effect with replacing processing");
     }
@@ -144,23 +167,73 @@ void renderAllPrograms(const Library& library, const char* outputPath) {
     if (!file.flush()) throw std::runtime_error(std::string("cannot write ") + outputPath);
 }
 
+// The plug-in asks its host only for the VST version while its entry point runs.
+VstIntPtr VSTCALLBACK versionOnlyHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// Starts an effect with the entry point called from each misaligned stack in turn,
+// opens and closes it through its record, and checks that the record reads as one
+// started the ordinary way.
+void checkMisalignedEntryPoint(const Library& library) {
+    AEffect* aligned = library->entryPoint()(&versionOnlyHost);
+    if (aligned == nullptr) throw std::runtime_error("the entry point returned no effect");
+    const std::string expected = describeRecordBytes(aligned);
+    aligned->dispatcher(aligned, effClose, 0, 0, nullptr, 0.0f);
+    for (unsigned misalignment : {4u, 8u, 12u}) {
+        AEffect* effect = callEntryPointMisaligned(library->entryPoint(), &versionOnlyHost, misalignment);
+        const std::string where = " with the stack " + std::to_string(misalignment) + " bytes off alignment";
+        if (effect == nullptr) throw std::runtime_error("the entry point returned no effect" + where);
+        if (describeRecordBytes(effect) != expected) {
+            throw std::runtime_error("the entry point filled the effect record differently" + where);
+        }
+        misalignStackOfRecordCalls(effect);
+        effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    }
+}
+
+bool parseOptions(int argc, char** argv, RunnerOptions& options) {
+    int next = 1;
+    for (; next < argc && std::string_view(argv[next]).starts_with("--"); ++next) {
+        const std::string_view option = argv[next];
+        if (option == "--windows-x87") {
+            options.windowsX87 = true;
+        } else if (option == "--misaligned-stack") {
+            options.misalignedStack = true;
+        } else {
+            return false;
+        }
+    }
+    if (argc - next != 2) return false;
+    options.pluginPath = argv[next];
+    options.outputPath = argv[next + 1];
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view kWindowsX87Option = "--windows-x87";
-    const bool windowsX87 = argc == 4 && argv[1] == kWindowsX87Option;
-    if (argc != 3 && !windowsX87) {
-        std::fprintf(stderr, "usage: %s [%s] <plug-in binary> <output file>\n", argv[0], kWindowsX87Option.data());
+    RunnerOptions options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s [--windows-x87] [--misaligned-stack] <plug-in binary> <output file>\n",
+                     argv[0]);
         return 2;
     }
-    const char* pluginPath = argv[argc - 2];
-    const char* outputPath = argv[argc - 1];
     try {
-        if (windowsX87 && !useWindowsX87Precision()) throw std::runtime_error("this processor has no x87 unit");
-        const Library library = std::make_shared<const PluginLibrary>(pluginPath);
+        checkRecordOffsets();
+        if (options.windowsX87 && !useWindowsX87Precision()) throw std::runtime_error("this processor has no x87 unit");
+        if (options.misalignedStack && !canMisalignStack()) {
+            throw std::runtime_error("calls from a misaligned stack are made on 32-bit x86 builds only");
+        }
+        const Library library = std::make_shared<const PluginLibrary>(options.pluginPath);
+        if (options.misalignedStack) {
+            checkMisalignedEntryPoint(library);
+            gMisalignedStack = true;
+        }
         printReport(library);
         std::fflush(stdout);
-        renderAllPrograms(library, outputPath);
+        renderAllPrograms(library, options.outputPath);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;
