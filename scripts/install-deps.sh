@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, testing and the demo need on Debian 12.
 #   scripts/install-deps.sh            compilers, libraries, test peers
-#   scripts/install-deps.sh --windows  also the MinGW cross compilers and wine
+#   scripts/install-deps.sh --windows  also the MinGW cross compilers, wine, and for the
+#                                      32-bit Linux build g++-multilib and qemu-user-static
 #   scripts/install-deps.sh --fuzz     also clang for the fuzz target
 set -euo pipefail
 
@@ -15,7 +16,8 @@ packages=(
 need_i386=false
 for option in "$@"; do
   case "$option" in
-    --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 wine32:i386); need_i386=true ;;
+    --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 wine32:i386
+                          g++-multilib libc6:i386 qemu-user-static); need_i386=true ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac

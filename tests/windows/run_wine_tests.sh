@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Linux plug-in and both Windows DLLs from this tree, checks what the DLLs
-# export and import, then loads each DLL under wine the way a host does and compares
-# its identity answers and its audio with the Linux plug-in's.
+# Builds the Linux plug-in, both Windows DLLs and a 32-bit x86 Linux plug-in from this
+# tree, checks what the DLLs export and import, then loads each binary the way a host
+# does and compares its identity answers and its audio with the 64-bit Linux plug-in's.
 #
 # Needs cmake, the MinGW-w64 cross compilers (g++-mingw-w64-i686,
-# g++-mingw-w64-x86-64) and Debian's wine (wine, wine64, wine32). Exit status 0 when
-# every check that this machine can run passes; every failure says which binary and
-# which check. The 64-bit DLL always runs under wine64. The 32-bit DLL runs only where
-# the kernel runs 32-bit x86 programs: the script tries one (wine's 32-bit loader) and
-# otherwise says in one line why it skipped that run.
+# g++-mingw-w64-x86-64), g++-multilib, Debian's wine (wine, wine64, wine32) and, on
+# machines whose kernel does not run 32-bit x86 programs, qemu-user-static. Exit
+# status 0 when every check that this machine can run passes; every failure says
+# which binary and which check. The 64-bit DLL always runs under wine64. The 32-bit
+# code always runs: the 32-bit Linux build natively where the kernel runs 32-bit
+# programs (the script tries one), else under qemu-i386-static; the 32-bit DLL only
+# natively, under wine, and otherwise the script says in one line why not.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,6 +20,8 @@ cd "$ROOT"
 # the test, never stall it.
 readonly WINE_RUN_TIMEOUT=300
 readonly WINE_BOOT_TIMEOUT=600
+# Emulation runs the plug-in some 20 to 50 times slower than the processor would.
+readonly EMULATED_RUN_TIMEOUT=900
 
 # Debian's wine loaders: the `wine` command picks the 32-bit one whenever wine32 is
 # installed, so each word size is called by its own loader.
@@ -39,6 +43,18 @@ readonly EXPECTED_EXPORTS="VSTPluginMain main"
 # under Windows' 53-bit x87 precision and Water not at all.
 readonly TOLERANCES=(0 0 0 1e-6 1e-6 0 0 1e-6)
 
+# The 32-bit Linux build runs the engine with the same SSE arithmetic and the same C
+# library as the 64-bit one: every program must be bit-identical.
+readonly LINUX32_TOLERANCES=(0 0 0 0 0 0 0 0)
+readonly LINUX32_DIR=build-linux32
+readonly QEMU_I386=qemu-i386-static
+# A processor model without AVX, so that under emulation the 32-bit build also runs
+# the kernels it picks on processors without AVX (qemu's own model has AVX and AVX2).
+readonly QEMU_CPU_WITHOUT_AVX=Conroe
+
+# What ran of the 32-bit code, for the closing line.
+RAN_32BIT=()
+
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -58,9 +74,9 @@ check_tools() {
 }
 
 build_all() {
-    echo "== building the Linux reference and both DLLs"
+    echo "== building the Linux reference, both DLLs and the 32-bit Linux plug-in"
     local preset
-    for preset in linux-reference windows-x86 windows-x64; do
+    for preset in linux-reference windows-x86 windows-x64 linux-x86; do
         cmake --preset "$preset" >/dev/null || fail "configuring $preset"
         cmake --build --preset "$preset" >/dev/null || fail "building $preset"
     done
@@ -160,13 +176,21 @@ run_under_wine() {
         return 1
     fi
     tr -d '\r' <"$out.raw" >"$out.txt"
+    compare_with_linux "$label" "$out" "${TOLERANCES[@]}"
+}
+
+# compare_with_linux label output-stem tolerance...: the runner's report in
+# output-stem.txt and its render in output-stem.f32 against the Linux reference.
+compare_with_linux() {
+    local label=$1 out=$2
+    shift 2
     if ! diff -u "$WORK/linux.txt" "$out.txt" >"$out.diff"; then
         echo "FAIL: $label: identity answers differ from Linux:" >&2
         sed 's/^/    /' "$out.diff" >&2
         return 1
     fi
     echo "$label: identity answers match Linux ($(wc -l <"$out.txt") lines)"
-    if ! build-wintest/ombrelux_compare_renders "$WORK/linux.f32" "$out.f32" "${TOLERANCES[@]}" | sed "s/^/$label: /"; then
+    if ! build-wintest/ombrelux_compare_renders "$WORK/linux.f32" "$out.f32" "$@" | sed "s/^/$label: /"; then
         echo "FAIL: $label: audio differs from Linux beyond the tolerance" >&2
         return 1
     fi
@@ -187,13 +211,80 @@ run_win64() {
 }
 
 run_win32() {
-    local why
+    local why result=0
     if why=$(why_no_32bit); then
         echo "NOTE: win32 not run under wine: $why"
+        RAN_32BIT+=("win32 DLL not run")
         return 0
     fi
     echo "== win32 under wine"
-    run_dll "$WINE32" win32 build-win32
+    run_dll "$WINE32" win32 build-win32 || result=1
+    # How a 32-bit Windows host calls: 53-bit x87 precision, stack aligned to 4 bytes.
+    run_under_wine "$WINE32" win32 build-win32 "stack-misaligned" --windows-x87 --misaligned-stack || result=1
+    RAN_32BIT+=("win32 DLL under wine")
+    return "$result"
+}
+
+# Whether this machine runs the 32-bit Linux runner itself, found by starting it
+# (without arguments it answers with its usage and exit code 2). Status 1 when it
+# runs; 0 when the kernel refuses 32-bit programs, 2 when it fails otherwise, each
+# printing why in one line.
+why_no_native_32bit() {
+    local output rc=0
+    output=$("$LINUX32_DIR/ombrelux_vst_runner" 2>&1) || rc=$?
+    ((rc != 2)) || return 1
+    if [[ "$output" == *"Exec format error"* ]]; then
+        echo "the kernel does not run 32-bit x86 programs (Exec format error)"
+        return 0
+    fi
+    echo "the 32-bit runner does not start (exit code $rc: $(head -n1 <<<"$output")); install g++-multilib and libc6:i386"
+    return 2
+}
+
+# run_linux32 label [launcher words] -- [runner options]: the 32-bit Linux runner on
+# the 32-bit Linux plug-in, compared bit for bit with the 64-bit Linux plug-in.
+run_linux32() {
+    local label=$1 launcher=() rc=0
+    shift
+    while [[ "$1" != -- ]]; do
+        launcher+=("$1")
+        shift
+    done
+    shift
+    local out="$WORK/${label//[^A-Za-z0-9]/-}"
+    timeout "$EMULATED_RUN_TIMEOUT" "${launcher[@]}" "$LINUX32_DIR/ombrelux_vst_runner" "$@" \
+        "$LINUX32_DIR/Ombrelux.so" "$out.f32" >"$out.txt" 2>"$out.err" || rc=$?
+    if ((rc == 124)); then
+        echo "FAIL: $label: no answer within ${EMULATED_RUN_TIMEOUT}s" >&2
+        return 1
+    elif ((rc != 0)); then
+        echo "FAIL: $label: the runner ended with exit code $rc (crash or load failure):" >&2
+        sed 's/^/    /' "$out.err" >&2
+        return 1
+    fi
+    compare_with_linux "$label" "$out" "${LINUX32_TOLERANCES[@]}"
+}
+
+run_linux32_all() {
+    local why result=0 native=0
+    why=$(why_no_native_32bit) || native=$?
+    ((native != 2)) || fail "linux32: $why"
+    if ((native == 1)); then
+        echo "== linux32 natively"
+        run_linux32 "linux32" -- || result=1
+        run_linux32 "linux32 (stack misaligned)" -- --misaligned-stack || result=1
+        RAN_32BIT+=("i686 Linux build natively, stack aligned and misaligned")
+        return "$result"
+    fi
+    command -v "$QEMU_I386" >/dev/null || fail "linux32: $why, and $QEMU_I386 is not there to emulate it; install qemu-user-static"
+    echo "== linux32 under $QEMU_I386 ($why)"
+    local qemu=("$QEMU_I386" -L /)
+    run_linux32 "linux32 under qemu" "${qemu[@]}" -- || result=1
+    run_linux32 "linux32 under qemu (stack misaligned)" "${qemu[@]}" -- --misaligned-stack || result=1
+    run_linux32 "linux32 under qemu ($QEMU_CPU_WITHOUT_AVX, no AVX; stack misaligned)" \
+        "${qemu[@]}" -cpu "$QEMU_CPU_WITHOUT_AVX" -- --misaligned-stack || result=1
+    RAN_32BIT+=("i686 Linux build under $QEMU_I386, stack aligned and misaligned, CPU with and without AVX")
+    return "$result"
 }
 
 main() {
@@ -204,9 +295,13 @@ main() {
     render_linux_reference
     local status=0
     run_win64 || status=1
+    run_linux32_all || status=1
     run_win32 || status=1
-    ((status == 0)) || fail "the Windows plug-ins do not behave like the Linux one (details above)"
-    echo "PASS: both DLLs' tables as expected; each DLL this machine could run under wine answers and sounds like the Linux plug-in"
+    local ran
+    ran=$(printf '%s; ' "${RAN_32BIT[@]}")
+    echo "32-bit code: ${ran%; }"
+    ((status == 0)) || fail "the Windows or 32-bit plug-ins do not behave like the Linux one (details above)"
+    echo "PASS: both DLLs' tables as expected; each binary this machine could run answers and sounds like the Linux plug-in"
 }
 
 main "$@"
