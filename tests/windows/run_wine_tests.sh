@@ -52,6 +52,11 @@ readonly QEMU_I386=qemu-i386-static
 # the kernels it picks on processors without AVX (qemu's own model has AVX and AVX2).
 readonly QEMU_CPU_WITHOUT_AVX=Conroe
 
+# x87 instructions that compute. The engine's arithmetic must stay in SSE registers
+# on 32-bit x86 too (the x87 unit rounds differently); x87 loads and stores remain,
+# since the i386 convention returns floating-point values in st(0).
+readonly X87_ARITHMETIC='^f(add|sub|mul|div|sqrt|sin|cos|ptan|patan|2xm1|yl2x|scale|prem|rndint|abs|chs|u?com|tst|xam|i[a-z]+)'
+
 # What ran of the 32-bit code, for the closing line.
 RAN_32BIT=()
 
@@ -80,6 +85,16 @@ build_all() {
         cmake --preset "$preset" >/dev/null || fail "configuring $preset"
         cmake --build --preset "$preset" >/dev/null || fail "building $preset"
     done
+}
+
+check_no_x87_arithmetic() {
+    echo "== x87 arithmetic in the 32-bit engine"
+    local found
+    found=$(objdump -d --no-show-raw-insn "$LINUX32_DIR"/CMakeFiles/ombrelux_core.dir/dsp/*.o |
+        awk -v pattern="$X87_ARITHMETIC" '/^[0-9a-f]+ <.*>:$/ { name = $2 }
+                                          $1 ~ /^[0-9a-f]+:$/ && $2 ~ pattern { print name " " $2 }' | sort -u | xargs)
+    [[ -z "$found" ]] || fail "linux32: the engine computes on the x87 unit: $found"
+    echo "linux32: none in the engine's objects"
 }
 
 # check_tables name dll objdump-prefix PE-format
@@ -290,6 +305,7 @@ run_linux32_all() {
 main() {
     check_tools
     build_all
+    check_no_x87_arithmetic
     check_all_tables
     make_prefix
     render_linux_reference
