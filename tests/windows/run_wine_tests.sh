@@ -43,8 +43,9 @@ readonly EXPECTED_EXPORTS="VSTPluginMain main"
 # under Windows' 53-bit x87 precision and Water not at all.
 readonly TOLERANCES=(0 0 0 1e-6 1e-6 0 0 1e-6)
 
-# The 32-bit Linux build runs the engine with the same SSE arithmetic and the same C
-# library as the 64-bit one: every program must be bit-identical.
+# The 32-bit Linux build runs the engine with the same SSE arithmetic as the 64-bit
+# one, and glibc's pow and sin give the same bits on both: every program must be
+# bit-identical.
 readonly LINUX32_TOLERANCES=(0 0 0 0 0 0 0 0)
 readonly LINUX32_DIR=build-linux32
 readonly QEMU_I386=qemu-i386-static
