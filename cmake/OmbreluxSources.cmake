@@ -1,6 +1,13 @@
-# Source lists shared by every build of the plug-in (Linux and the Windows cross builds).
+# Source lists shared by every build of the plug-ins (Linux and the Windows cross
+# builds). Each list depends only on the ones below it: VST -> core -> DSP.
 set(OMBRELUX_VST_SOURCES
-  vst/audioeffect.cpp)
+  vst/audioeffect.cpp
+  vst/brontel.cpp)
+
+set(OMBRELUX_CORE_SOURCES
+  core/effect_core.cpp
+  core/parameters.cpp
+  core/programs.cpp)
 
 set(OMBRELUX_DSP_SOURCES
   dsp/filter_kernel_choice.cpp
@@ -15,8 +22,3 @@ set(OMBRELUX_DSP_SOURCES
   dsp/shape_tube.cpp
   dsp/shape_frizz.cpp
   dsp/shape_water.cpp)
-
-set(OMBRELUX_SHELL_SOURCES
-  shell/brontel.cpp
-  shell/parameters.cpp
-  shell/programs.cpp)

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/brontel.h"
+#include "vst/brontel.h"
 
 /// A host that answers 2400 to the version request and 0 to everything else.
 inline VstIntPtr VSTCALLBACK testHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {

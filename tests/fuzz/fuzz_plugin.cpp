@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/brontel.h"
+#include "vst/brontel.h"
 
 namespace {
 

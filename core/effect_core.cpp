@@ -1,6 +1,5 @@
-#include "shell/brontel.h"
+#include "core/effect_core.h"
 
-#include <cstring>
 #include <new>
 
 #include "dsp/kernel.h"
@@ -18,19 +17,15 @@ float rateFactorFor(float rate) {
     return ratio > 1.0f ? 1.0f : ratio;
 }
 
-void copyIdentity(char* text, const char* identity) {
-    std::strcpy(text, identity);
-}
-
 }  // namespace
 
-Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
+EffectCore::EffectCore() {
     engine.writeIndex = 0;
 
     programs.reset(new (std::nothrow) EffectProgram[kNumPrograms]);
     if (programs) {
         loadFactoryPrograms(programs.get());
-        setProgram(0);
+        selectProgram(0);
     }
     settleSmoothers(engine);
 
@@ -56,66 +51,25 @@ Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kN
     // lowered afterwards, so a new instance glides down to it.
     engine.masterTarget.store(kStartupMasterTarget, std::memory_order_relaxed);
 
-    setNumInputs(kNumInputs);
-    setNumOutputs(kNumOutputs);
-    setUniqueID(kUniqueId);
-    setInitialDelay(kInitialDelay);
-    engine.rateFactor.store(rateFactorFor(getSampleRate()), std::memory_order_relaxed);
-
-    if (isReady()) resume();
+    setSampleRate(kReferenceRate);
+    if (isReady()) clear();
 }
 
-Brontel::~Brontel() = default;
+EffectCore::~EffectCore() = default;
 
-bool Brontel::isReady() const {
+bool EffectCore::isReady() const {
     return programs && historyBlock && oversampledBlock && tableBlock;
 }
 
-void Brontel::resume() {
+void EffectCore::clear() {
     clearEngine(engine);
 }
 
-void Brontel::setSampleRate(float rate) {
-    AudioEffectX::setSampleRate(rate);
-    engine.rateFactor.store(rateFactorFor(getSampleRate()), std::memory_order_relaxed);
+void EffectCore::setSampleRate(float rate) {
+    engine.rateFactor.store(rateFactorFor(rate), std::memory_order_relaxed);
 }
 
-void Brontel::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (!inputs || !outputs || !inputs[0] || !outputs[0]) return;
-    renderFrames(engine, inputs[0], inputs[1], outputs[0], outputs[1], sampleFrames);
-}
-
-bool Brontel::canParameterBeAutomated(VstInt32 /*index*/) {
-    return true;
-}
-
-bool Brontel::getEffectName(char* name) {
-    copyIdentity(name, kEffectName);
-    return true;
-}
-
-bool Brontel::getVendorString(char* text) {
-    copyIdentity(text, kVendorString);
-    return true;
-}
-
-bool Brontel::getProductString(char* text) {
-    copyIdentity(text, kProductString);
-    return true;
-}
-
-VstInt32 Brontel::getVendorVersion() {
-    return kVendorVersion;
-}
-
-VstInt32 Brontel::canDo(char* /*text*/) {
-    return 0;
-}
-
-VstInt32 Brontel::getVstVersion() {
-    return kVstVersion;
-}
-
-VstPlugCategory Brontel::getPlugCategory() {
-    return kPlugCategEffect;
+void EffectCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                        int32_t frames) {
+    renderFrames(engine, inLeft, inRight, outLeft, outRight, frames);
 }

@@ -1,9 +1,10 @@
+#include "core/parameters.h"
+
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
-#include "shell/brontel.h"
+#include "core/effect_core.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ constexpr ParameterText kParameterTexts[kNumParams] = {
 
 // Indexed by ShaperType.
 constexpr const char* kShaperTypeNames[kShaperTypeCount] = {"Standard", "Tube", "Frizz", "Water"};
-
-constexpr int kDisplayLength = kVstMaxParamStrLen;  // characters, before the terminator
-
-bool isParameterIndex(VstInt32 index) {
-    return index >= 0 && index < kNumParams;
-}
 
 /// x * slope + floor, capped at 1 but not clamped from below: 0..1 onto floor..1.
 float lineCappedAtOne(float x, double slope, double floor) {
@@ -67,9 +62,21 @@ int32_t shaperTypeFor(float x) {
 
 }  // namespace
 
-void Brontel::setParameter(VstInt32 index, float value) {
+const char* parameterName(int32_t index) {
+    return isParameterIndex(index) ? kParameterTexts[index].name : nullptr;
+}
+
+const char* parameterLabel(int32_t index) {
+    return isParameterIndex(index) ? kParameterTexts[index].label : nullptr;
+}
+
+const char* shaperTypeName(int32_t type) {
+    return type >= 0 && type < kShaperTypeCount ? kShaperTypeNames[type] : nullptr;
+}
+
+void EffectCore::setParameter(int32_t index, float value) {
     if (!isParameterIndex(index)) return;
-    EffectProgram& program = currentProgram();
+    EffectProgram& program = programs[current];
     switch (index) {
         case kParamType:
             program.type = value;
@@ -98,7 +105,7 @@ void Brontel::setParameter(VstInt32 index, float value) {
     }
 }
 
-float Brontel::getParameter(VstInt32 index) {
+float EffectCore::getParameter(int32_t index) const {
     switch (index) {
         case kParamType:
             return static_cast<float>(engine.currentType.load(relaxed) * 0.25);
@@ -115,40 +122,10 @@ float Brontel::getParameter(VstInt32 index) {
     }
 }
 
-void Brontel::getParameterName(VstInt32 index, char* text) {
-    if (isParameterIndex(index)) std::strcpy(text, kParameterTexts[index].name);
+float EffectCore::masterLevel() const {
+    return engine.masterTarget.load(relaxed);
 }
 
-void Brontel::getParameterLabel(VstInt32 index, char* label) {
-    if (isParameterIndex(index)) std::strcpy(label, kParameterTexts[index].label);
-}
-
-void Brontel::getParameterDisplay(VstInt32 index, char* text) {
-    switch (index) {
-        case kParamType: {
-            const int32_t type = engine.currentType.load(relaxed);
-            if (type >= 0 && type < kShaperTypeCount) {
-                // "Standard" fills all eight characters and gets its terminator from the last write.
-                std::strncpy(text, kShaperTypeNames[type], kDisplayLength);
-                text[kDisplayLength] = '\0';
-            } else {
-                text[0] = '\0';
-            }
-            break;
-        }
-        case kParamGain:
-            float2string(gainValue * 100.0f, text, kDisplayLength);
-            break;
-        case kParamEdge:
-            float2string(edgeValue * 100.0f, text, kDisplayLength);
-            break;
-        case kParamBias:
-            float2string(biasValue * 100.0f, text, kDisplayLength);
-            break;
-        case kParamMaster:
-            dB2string(engine.masterTarget.load(relaxed), text, kDisplayLength);
-            break;
-        default:
-            break;
-    }
+int32_t EffectCore::shaperType() const {
+    return engine.currentType.load(relaxed);
 }

@@ -1,8 +1,8 @@
-#include "shell/programs.h"
+#include "core/programs.h"
 
 #include <cstring>
 
-#include "shell/brontel.h"
+#include "core/effect_core.h"
 
 namespace {
 
@@ -26,10 +26,6 @@ constexpr FactoryProgram kFactoryPrograms[kNumPrograms] = {
     {"Buggy One", 1.0f, 0.2f, 1.0f, 0.75f, 0.75f},
 };
 
-bool isProgramIndex(VstInt32 index) {
-    return index >= 0 && index < kNumPrograms;
-}
-
 }  // namespace
 
 void loadFactoryPrograms(EffectProgram* programs) {
@@ -50,28 +46,31 @@ void storeProgramName(EffectProgram& program, const char* source) {
     program.name[kProgramNameSize - 1] = '\0';
 }
 
-void Brontel::setProgram(VstInt32 program) {
+float programValue(const EffectProgram& program, int32_t index) {
+    switch (index) {
+        case kParamType:
+            return program.type;
+        case kParamGain:
+            return program.gain;
+        case kParamEdge:
+            return program.edge;
+        case kParamBias:
+            return program.bias;
+        case kParamMaster:
+            return program.master;
+        default:
+            return 0.0f;
+    }
+}
+
+void EffectCore::selectProgram(int32_t program) {
     if (!isProgramIndex(program)) return;
-    curProgram = program;
+    current = program;
     // Applied through setParameter, which writes each value back into the same record.
     const EffectProgram values = programs[program];
-    setParameter(kParamType, values.type);
-    setParameter(kParamGain, values.gain);
-    setParameter(kParamBias, values.bias);
-    setParameter(kParamEdge, values.edge);
-    setParameter(kParamMaster, values.master);
+    for (const ParameterIndex index : kProgramApplyOrder) setParameter(index, programValue(values, index));
 }
 
-void Brontel::setProgramName(char* name) {
-    storeProgramName(currentProgram(), name);
-}
-
-void Brontel::getProgramName(char* name) {
-    std::strcpy(name, currentProgram().name);
-}
-
-bool Brontel::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
-    if (!isProgramIndex(index)) return false;
-    std::strcpy(text, programs[index].name);
-    return true;
+void EffectCore::renameCurrentProgram(const char* name) {
+    storeProgramName(programs[current], name);
 }

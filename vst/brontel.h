@@ -1,21 +1,13 @@
-// The effect object: parameters, programs, identity and lifecycle on the VST base
-// classes, with the signal engine it owns.
+// The effect object: the effect's core on the VST base classes. Every request of a
+// VST host is answered here from the core's parameters, programs and engine.
 #pragma once
 
-#include <memory>
-
-#include "dsp/platform.h"
-#include "dsp/render_loop.h"
-#include "shell/programs.h"
+#include "core/effect_core.h"
 #include "vst/audioeffect.h"
 
-enum ParameterIndex : VstInt32 {
-    kParamType = 0,
-    kParamGain = 1,
-    kParamEdge = 2,
-    kParamBias = 3,
-    kParamMaster = 4,
-};
+constexpr VstInt32 kUniqueId = fourCharCode('c', 'j', '9', '!');  // 0x636a3921
+static_assert(kUniqueId == 0x636a3921);
+static_assert(kProgramNameSize == kVstMaxProgNameLen);
 
 class Brontel : public AudioEffectX {
 public:
@@ -49,25 +41,12 @@ public:
 
     /// Runs the filters with another instruction set; all give the same output.
     /// For tests and benchmarks; not while audio runs.
-    void useFilterKernels(const FilterKernelSet& kernels) { engine.filterKernels = &kernels; }
+    void useFilterKernels(const FilterKernelSet& kernels) { core.useFilterKernels(kernels); }
 
     /// Read-only views for tests, benchmarks and diagnostics.
-    const OversamplingEngine& engineState() const { return engine; }
-    const EffectProgram& programRecord(int index) const { return programs[index]; }
+    const OversamplingEngine& engineState() const { return core.engineState(); }
+    const EffectProgram& programRecord(int index) const { return core.programRecord(index); }
 
 private:
-    EffectProgram& currentProgram() { return programs[curProgram]; }
-    void setTypeFrom(float value);
-
-    float gainValue = 0.0f;
-    float biasValue = 0.0f;
-    float masterValue = 0.0f;
-    float edgeValue = 0.0f;
-
-    std::unique_ptr<EffectProgram[]> programs;
-    AlignedFloatBlock historyBlock;      // 64 floats: both channels, interleaved
-    AlignedFloatBlock oversampledBlock;  // two epochs of 1024 floats, then the 32-float frame being shaped
-    AlignedFloatBlock tableBlock;        // 5120 floats: interpolator table, then decimator table
-
-    OversamplingEngine engine;
+    EffectCore core;
 };

@@ -1,7 +1,7 @@
 // The library's entry point: the only symbols it exports.
 #include <new>
 
-#include "shell/brontel.h"
+#include "vst/brontel.h"
 
 #if defined(_WIN32)
 #define OMBRELUX_EXPORT  // exported through exports.def, which also adds the alias `main`
