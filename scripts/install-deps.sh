@@ -10,6 +10,9 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   libsndfile1-dev libcairo2-dev libfftw3-dev libcli11-dev libsleef-dev
+  # The LV2 plug-in: headers and vocabularies, the host library for its tests,
+  # and the tools that check and run the bundle.
+  lv2-dev liblilv-dev lilv-utils serdi sordi
   # Third-party VST 2.4 plug-ins our host is tested against.
   dpf-plugins-vst lsp-plugins-vst
 )
