@@ -35,3 +35,13 @@ constexpr PortInfo kPorts[] = {
     {"latency", "Latency", PortKind::Latency, -1, -1},
 };
 constexpr uint32_t kPortCount = sizeof(kPorts) / sizeof(kPorts[0]);
+
+constexpr bool eachParameterHasOneControlPort() {
+    for (int32_t parameter = 0; parameter < kNumParams; ++parameter) {
+        int ports = 0;
+        for (const PortInfo& port : kPorts) ports += port.kind == PortKind::Control && port.parameter == parameter;
+        if (ports != 1) return false;
+    }
+    return true;
+}
+static_assert(eachParameterHasOneControlPort());
