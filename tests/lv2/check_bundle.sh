@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle with the LV2 tools of the platform:
+#   - the binary exports `lv2_descriptor` and nothing else,
 #   - every Turtle file parses (serdi),
 #   - the bundle agrees with the LV2 vocabularies (sord_validate),
 #   - lilv's tools find the plug-in, its latency and presets (lv2info), and render
@@ -16,6 +17,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 fail() { echo "check_bundle: $*" >&2; exit 1; }
+
+exports=$(nm -D --defined-only "$bundle/Ombrelux.so" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$exports" = "lv2_descriptor " ] || fail "the binary exports: $exports"
+echo "Exports: $exports"
 
 for file in "$bundle"/*.ttl; do
   serdi -q -i turtle -o ntriples "$file" >/dev/null || fail "$file is not valid Turtle"
