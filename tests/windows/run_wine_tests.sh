@@ -90,8 +90,11 @@ build_all() {
 
 check_no_x87_arithmetic() {
     echo "== x87 arithmetic in the 32-bit engine"
-    local found
-    found=$(objdump -d --no-show-raw-insn "$LINUX32_DIR"/CMakeFiles/ombrelux_core.dir/dsp/*.o |
+    local found objects
+    # The engine's objects, wherever the build keeps the library that holds them.
+    mapfile -t objects < <(find "$LINUX32_DIR/CMakeFiles" -path '*.dir/dsp/*.o' | sort)
+    ((${#objects[@]} > 0)) || fail "linux32: no objects of the engine (dsp/) under $LINUX32_DIR/CMakeFiles"
+    found=$(objdump -d --no-show-raw-insn "${objects[@]}" |
         awk -v pattern="$X87_ARITHMETIC" '/^[0-9a-f]+ <.*>:$/ { name = $2 }
                                           $1 ~ /^[0-9a-f]+:$/ && $2 ~ pattern { print name " " $2 }' | sort -u | xargs)
     [[ -z "$found" ]] || fail "linux32: the engine computes on the x87 unit: $found"
