@@ -1,11 +1,14 @@
 #include "host/info_command.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/isolated_plugin_run.h"
 #include "host/plugin_instance.h"
+#include "host/plugin_limits.h"
 #include "host/render_command.h"
 #include "host/text_table.h"
 
@@ -61,10 +64,13 @@ std::string valueText(float value) {
     return text;
 }
 
-}  // namespace
-
-void runInfo(const std::filesystem::path& plugin, std::ostream& out) {
-    const PluginInstance instance(chosenPlugin(plugin));
+/// The whole report, asked of the plug-in in the child process.
+std::string describePlugin(const std::filesystem::path& plugin, const StepCallback& step) {
+    std::ostringstream out;
+    step("loading");
+    const PluginInstance instance(plugin);
+    checkPluginCounts(instance);
+    step("describing itself");
     const PluginIdentity id = instance.identity();
 
     TextTable identity({{"Plug-in"}, {instance.path().string()}});
@@ -97,4 +103,13 @@ void runInfo(const std::filesystem::path& plugin, std::ostream& out) {
         programs.addRow({std::to_string(index), instance.programName(index)});
     }
     programs.print(out);
+    step("closing");
+    return out.str();
+}
+
+}  // namespace
+
+void runInfo(const std::filesystem::path& plugin, std::ostream& out) {
+    const std::filesystem::path path = chosenPlugin(plugin);
+    out << runPluginIsolated(path, [&path](const StepCallback& step) { return describePlugin(path, step); });
 }

@@ -2,7 +2,12 @@
 // told otherwise), shows what a plug-in says about itself, and plays a demo.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 #include <iostream>
 #include <string>
 
@@ -27,8 +32,9 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
     render->add_option("OUT", options.output, "Audio file to write (replaced if it exists)")->required();
     render->add_option("-p,--program", options.program, "Program to start from: index (from 0) or name");
     render->add_option("-s,--set", options.parameters,
-                       "Set a parameter after the program: NAME=VALUE, VALUE from 0 to 1 or a text the "
-                       "parameter shows (e.g. Type=Tube); repeatable")
+                       "Set a parameter after the program: NAME=VALUE, VALUE the normalized value from 0 to "
+                       "1 (the Value column of `info`, not its Display column) or, for a switch, a text it "
+                       "shows (e.g. Type=Tube); repeatable")
         // One value per occurrence, so that the positional file names are never taken as settings.
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -59,6 +65,60 @@ void addDemo(CLI::App& app, DemoCommandOptions& options) {
     demo->callback([&options] { runDemo(options); });
 }
 
+std::vector<std::string> commandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names.push_back(command->get_name());
+    }
+    return names;
+}
+
+/// CLI11 answers a mistyped command with "A subcommand is required"; this names it.
+void checkCommandName(const CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        return;
+    }
+    const std::vector<std::string> names = commandNames(app);
+    if (std::find(names.begin(), names.end(), argv[1]) != names.end()) {
+        return;
+    }
+    std::string list;
+    for (const auto& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    throw std::runtime_error("unknown command '" + std::string(argv[1]) + "'; the commands are " + list +
+                             " (see ombrelux --help)");
+}
+
+/// The first argument of the command that looks like an option and is none, if
+/// any. CLI11 puts such an argument aside and then complains about whatever it
+/// left missing ("OUT is required") instead.
+std::optional<std::string> unknownOption(const CLI::App& app, int argc, char** argv) {
+    if (argc < 2) {
+        return std::nullopt;
+    }
+    const CLI::App* command = nullptr;
+    for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (candidate->get_name() == argv[1]) command = candidate;
+    }
+    if (command == nullptr) {
+        return std::nullopt;
+    }
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--") break;
+        if (argument.size() < 2 || argument[0] != '-' || std::isdigit(static_cast<unsigned char>(argument[1]))) {
+            continue;
+        }
+        const bool isLong = argument[1] == '-';
+        const std::string name = isLong ? argument.substr(0, argument.find('=')) : argument.substr(0, 2);
+        if (name != "-h" && name != "--help" && command->get_option_no_throw(name) == nullptr) {
+            return argument;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +133,19 @@ int main(int argc, char** argv) {
     addValidateCommand(app);
 
     try {
+        checkCommandName(app, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() != 0) {
+            if (const auto unknown = unknownOption(app, argc, argv)) {
+                std::cerr << "ombrelux: unknown option '" << *unknown << "'";
+                if (unknown->compare(0, 2, "--") != 0) {
+                    std::cerr << " (a file whose name starts with '-' is given as ./" << *unknown << ")";
+                }
+                std::cerr << '\n';
+                return kFailure;
+            }
+        }
         return app.exit(error);
     } catch (const std::exception& error) {
         std::cerr << "ombrelux: " << error.what() << '\n';

@@ -48,7 +48,9 @@ std::map<std::string, int> containersByExtension() {
         SF_FORMAT_INFO info{};
         info.format = index;
         sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
-        if (info.extension != nullptr) {
+        // Sound Designer II keeps its audio description in a Mac resource fork,
+        // which libsndfile cannot write into a plain file: every attempt fails.
+        if (info.extension != nullptr && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_SD2) {
             containers.emplace(info.extension, info.format);
         }
     }
@@ -64,6 +66,19 @@ std::string knownExtensions(const std::map<std::string, int>& containers) {
         list += std::string(", .") + alias.extension;
     }
     return list;
+}
+
+bool isLossy(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool fits(int format, const OutputRequest& request) {
@@ -104,7 +119,9 @@ int outputFormatFor(const std::filesystem::path& output, const OutputRequest& re
         }
         return major | SF_FORMAT_FLOAT;
     }
-    const int inputSubtype = request.inputFormat & SF_FORMAT_SUBMASK;
+    // A lossy codec is kept only where the extension asks for it (above): a WAV
+    // file could claim to hold MP3 data, but libsndfile cannot write that.
+    const int inputSubtype = isLossy(request.inputFormat) ? 0 : request.inputFormat & SF_FORMAT_SUBMASK;
     for (const int subtype : {preferredSubtype, inputSubtype}) {
         if (subtype != 0 && fits(major | subtype, request)) {
             return major | subtype;
@@ -118,6 +135,26 @@ int outputFormatFor(const std::filesystem::path& output, const OutputRequest& re
     throw std::runtime_error(quoted(output) + ": this format cannot hold " +
                              std::to_string(request.channels) + "-channel audio at " +
                              std::to_string(request.sampleRate) + " Hz");
+}
+
+bool keepsNonFinite(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+std::string headerlessLayout(int format, int channels, int sampleRate) {
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_RAW) {
+        return "";
+    }
+    SF_FORMAT_INFO subtype{};
+    subtype.format = format & SF_FORMAT_SUBMASK;
+    const bool named = sf_command(nullptr, SFC_GET_FORMAT_INFO, &subtype, sizeof subtype) == 0 &&
+                       subtype.name != nullptr;
+    const int endian = format & SF_FORMAT_ENDMASK;
+    const bool big = endian == SF_ENDIAN_BIG || (endian == SF_ENDIAN_CPU && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__);
+    return std::string(named ? subtype.name : "samples") + ", " + (big ? "big" : "little") + "-endian, " +
+           std::to_string(channels) + (channels == 1 ? " channel, " : " channels, ") + std::to_string(sampleRate) +
+           " Hz";
 }
 
 bool isFixedPoint(int format) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 struct OutputRequest {
     int inputFormat = 0;  // the input's libsndfile format, whose sample format is kept if possible
@@ -17,3 +18,10 @@ int outputFormatFor(const std::filesystem::path& output, const OutputRequest& re
 
 /// True for the sample formats that cannot hold values beyond full scale.
 bool isFixedPoint(int format);
+
+/// True for the sample formats that store NaN and infinities as they are (float).
+bool keepsNonFinite(int format);
+
+/// For a headerless (raw) format, what a program reading the file must be told:
+/// "16-bit signed PCM, little-endian, 2 channels, 44100 Hz". Empty for the rest.
+std::string headerlessLayout(int format, int channels, int sampleRate);

@@ -1,5 +1,6 @@
 #include "host/plugin_instance.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -9,9 +10,10 @@
 
 namespace {
 
-// Plug-ins often write more than the 8 bytes the convention allows for parameter
-// texts, and hosts pass generous buffers for that reason; so do we.
-constexpr std::size_t kTextBufferSize = 256;
+// Plug-ins often write more than the 8 to 64 bytes the convention allows, some a
+// whole sentence, and hosts pass generous buffers for that reason. Ours are far
+// larger than any text seen in the wild; what a plug-in leaves unterminated is cut.
+constexpr std::size_t kTextBufferSize = 16384;
 
 constexpr const char* kHostVendor = "Quillvane";
 constexpr const char* kHostProduct = "Ombrelux Host";
@@ -76,8 +78,8 @@ VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr va
 std::string PluginInstance::askText(VstInt32 opcode, VstInt32 index) const {
     std::vector<char> text(kTextBufferSize, '\0');
     dispatch(opcode, index, 0, text.data());
-    text.back() = '\0';
-    return text.data();
+    const auto end = std::find(text.begin(), text.end(), '\0');
+    return std::string(text.begin(), end);
 }
 
 PluginIdentity PluginInstance::identity() const {
@@ -117,12 +119,7 @@ void PluginInstance::setProgram(VstInt32 index) { dispatch(effSetProgram, 0, ind
 
 VstInt32 PluginInstance::currentProgram() const { return static_cast<VstInt32>(dispatch(effGetProgram)); }
 
-std::string PluginInstance::programName(VstInt32 index) const {
-    std::vector<char> text(kTextBufferSize, '\0');
-    dispatch(effGetProgramNameIndexed, index, 0, text.data());
-    text.back() = '\0';
-    return text.data();
-}
+std::string PluginInstance::programName(VstInt32 index) const { return askText(effGetProgramNameIndexed, index); }
 
 std::string PluginInstance::parameterName(VstInt32 index) const { return askText(effGetParamName, index); }
 std::string PluginInstance::parameterLabel(VstInt32 index) const { return askText(effGetParamLabel, index); }
@@ -173,6 +170,9 @@ VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 /*index*/, VstIntPtr 
             return kHostVendorVersion;
         case audioMasterGetLanguage:
             return kLanguageEnglish;
+        case audioMasterIOChanged:
+            // Accepted: the renderer reads the delay afresh after every block.
+            return 1;
         default:
             // Everything else (time info, events, window sizes, automation) has no
             // meaning for an offline render: "not supported".

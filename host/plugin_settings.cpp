@@ -129,7 +129,11 @@ void applyParameter(PluginInstance& instance, const std::string& assignment) {
 
     if (const std::optional<double> number = parseWhole<double>(valueText)) {
         if (!(*number >= 0.0 && *number <= 1.0)) {
-            throw std::runtime_error("value " + valueText + " for " + shownName + " is outside the range 0 to 1");
+            // Displayed numbers overlap the normalized range (Gain shows 0 to 100),
+            // so "1.5" could mean either; a number is always the normalized value.
+            throw std::runtime_error("value " + valueText + " for " + shownName +
+                                     " is outside the range 0 to 1: a number is the parameter's normalized "
+                                     "value (the Value column of `ombrelux info`), not the text it shows");
         }
         instance.setParameter(index, static_cast<float>(*number));
         return;
@@ -140,7 +144,8 @@ void applyParameter(PluginInstance& instance, const std::string& assignment) {
         instance.setParameter(index, *scan.match);
         return;
     }
-    std::string message = "invalid value '" + valueText + "' for " + shownName + "; give a number from 0 to 1";
+    std::string message = "invalid value '" + valueText + "' for " + shownName +
+                          "; give a number from 0 to 1 (the normalized value)";
     if (scan.texts.size() <= kMaxListedTexts) {
         message += " or one of: " + joined(scan.texts);
     }

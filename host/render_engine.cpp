@@ -5,9 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "host/aligned_output.h"
+#include "host/plugin_limits.h"
+
 namespace {
 
 constexpr int kStereo = 2;
+// Long enough for any parameter glide a plug-in would make: ours take a few
+// milliseconds, slow ones a few hundred.
+constexpr double kSettleSeconds = 1.0;
+// How long the start of the output is held back in case the plug-in's delay
+// changes once audio runs.
+constexpr double kDelayWatchSeconds = 0.5;
 
 /// One buffer per plug-in channel, and the array of pointers the process call takes.
 class PlanarBuffers {
@@ -80,6 +89,19 @@ void gatherFromOutputs(PlanarBuffers& outputs, int fileChannels, int64_t frames,
     }
 }
 
+/// Runs `frames` frames of silence through the plug-in in blocks of its block size.
+void runOnSilence(PluginInstance& instance, PlanarBuffers& inputs, PlanarBuffers& outputs, int64_t frames) {
+    inputs.clear();
+    for (int64_t done = 0; done < frames;) {
+        const auto block = static_cast<VstInt32>(std::min<int64_t>(instance.blockSize(), frames - done));
+        outputs.clear();
+        instance.processReplacing(inputs.pointers(), outputs.pointers(), block);
+        done += block;
+        // A plug-in may write into its inputs (in-place processing); keep them silent.
+        inputs.clear();
+    }
+}
+
 }  // namespace
 
 void checkChannelLayout(int fileChannels, const PluginInstance& instance) {
@@ -114,11 +136,24 @@ RenderReport renderThrough(PluginInstance& instance, AudioSource& source, AudioS
     PlanarBuffers outputs(instance.numOutputs(), blockSize);
 
     SwitchedOn switchedOn(instance);
+    const int64_t settleFrames = settings.settleFrames >= 0
+                                     ? settings.settleFrames
+                                     : static_cast<int64_t>(kSettleSeconds * instance.sampleRate());
+    if (settleFrames > 0) {
+        runOnSilence(instance, inputs, outputs, settleFrames);
+        // Switching off and on clears what the silence left in the plug-in's audio
+        // state; the settled settings stay.
+        instance.suspend();
+        instance.resume();
+    }
+
     RenderReport report;
     report.latency = instance.initialDelay();
-    const int64_t compensation = settings.compensateLatency ? std::max<VstInt32>(0, report.latency) : 0;
-    int64_t silenceToFeed = compensation;
-    int64_t framesToDrop = compensation;
+    checkPluginDelay(instance, report.latency);
+    const bool compensate = settings.compensateLatency;
+    const auto holdFrames = static_cast<int64_t>(kDelayWatchSeconds * instance.sampleRate());
+    AlignedOutput output(sink, channels, compensate ? report.latency : 0, compensate ? holdFrames : 0);
+    int64_t silenceFed = 0;
     const int64_t totalFrames = source.frames();
     int64_t framesConsumed = 0;
     bool inputEnded = false;
@@ -126,9 +161,10 @@ RenderReport renderThrough(PluginInstance& instance, AudioSource& source, AudioS
     for (;;) {
         const int64_t read = inputEnded ? 0 : source.read(fileBlock.data(), blockSize);
         inputEnded = inputEnded || read < blockSize;
-        const int64_t silence = std::min<int64_t>(blockSize - read, silenceToFeed);
+        const int64_t silence =
+            compensate ? std::clamp<int64_t>(output.delay() - silenceFed, 0, blockSize - read) : 0;
         std::fill_n(fileBlock.begin() + read * channels, silence * channels, 0.0f);
-        silenceToFeed -= silence;
+        silenceFed += silence;
         const int64_t frames = read + silence;
         if (frames == 0) {
             break;
@@ -138,16 +174,28 @@ RenderReport renderThrough(PluginInstance& instance, AudioSource& source, AudioS
         outputs.clear();
         instance.processReplacing(inputs.pointers(), outputs.pointers(), static_cast<VstInt32>(frames));
         gatherFromOutputs(outputs, channels, frames, resultBlock.data());
-
-        const int64_t dropped = std::min(framesToDrop, frames);
-        framesToDrop -= dropped;
-        sink.write(resultBlock.data() + dropped * channels, frames - dropped);
-        report.framesWritten += frames - dropped;
-
         framesConsumed += read;
+
+        // Read afresh after every block: some plug-ins know their delay only once
+        // audio runs, and others announce a change (audioMasterIOChanged).
+        const VstInt32 delay = instance.initialDelay();
+        if (delay != report.latency) {
+            checkPluginDelay(instance, delay);
+            if (!compensate || output.delayOpen()) {
+                report.latency = delay;
+                output.changeDelay(delay);
+            } else if (!report.latencyChangedLate) {
+                report.latencyChangedLate = true;
+                report.lateLatency = delay;
+            }
+        }
+        output.add(resultBlock.data(), frames, framesConsumed);
+
         if (settings.onProgress && totalFrames > 0) {
             settings.onProgress(static_cast<double>(framesConsumed) / static_cast<double>(totalFrames));
         }
     }
+    output.finish(framesConsumed);
+    report.framesWritten = output.framesWritten();
     return report;
 }

@@ -34,19 +34,30 @@ DirectResult driveDirectly(const std::filesystem::path& plugin, std::vector<std:
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, settings.sampleRate);
     dispatch(effSetBlockSize, settings.blockSize);
-    if (settings.program) {
-        dispatch(effSetProgram, *settings.program);
-    }
+    dispatch(effSetProgram, settings.program ? *settings.program : dispatch(effGetProgram));
     for (const auto& [index, value] : settings.parameters) {
         effect->setParameter(effect, index, value);
     }
     dispatch(effMainsChanged, 1);
-    result.initialDelay = effect->initialDelay;
 
     const std::size_t length = inputs.empty() ? 0 : inputs[0].size();
     result.outputs.assign(static_cast<std::size_t>(effect->numOutputs), std::vector<float>(length));
     std::vector<float*> in(inputs.size());
     std::vector<float*> out(result.outputs.size());
+    if (settings.settleFrames > 0) {
+        const auto block = static_cast<std::size_t>(settings.blockSize);
+        std::vector<std::vector<float>> silentIn(inputs.size(), std::vector<float>(block));
+        std::vector<std::vector<float>> scratchOut(out.size(), std::vector<float>(block));
+        for (std::size_t i = 0; i < in.size(); ++i) in[i] = silentIn[i].data();
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = scratchOut[i].data();
+        for (int64_t done = 0; done < settings.settleFrames; done += settings.blockSize) {
+            const auto frames = static_cast<VstInt32>(std::min<int64_t>(settings.blockSize, settings.settleFrames - done));
+            effect->processReplacing(effect, in.data(), out.data(), frames);
+        }
+        dispatch(effMainsChanged, 0);
+        dispatch(effMainsChanged, 1);
+    }
+    result.initialDelay = effect->initialDelay;
     for (std::size_t start = 0; start < length; start += static_cast<std::size_t>(settings.blockSize)) {
         const std::size_t frames = std::min<std::size_t>(static_cast<std::size_t>(settings.blockSize), length - start);
         for (std::size_t i = 0; i < in.size(); ++i) {

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -19,14 +21,21 @@ std::string contentsOf(const std::filesystem::path& path) {
     return text.str();
 }
 
+std::filesystem::path freshCaptureFolder() {
+    static std::atomic<int> runs{0};
+    return std::filesystem::temp_directory_path() /
+           ("ombrelux-run-" + std::to_string(getpid()) + "-" + std::to_string(runs++));
+}
+
 }  // namespace
 
-HostRun runHost(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
-                const HostRunLimits& limits) {
-    const auto captureFolder = std::filesystem::temp_directory_path() / ("ombrelux-run-" + std::to_string(getpid()));
-    std::filesystem::create_directories(captureFolder);
-    const auto outPath = captureFolder / "stdout";
-    const auto errPath = captureFolder / "stderr";
+RunningHost startHost(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
+                      const HostRunLimits& limits) {
+    RunningHost running;
+    running.captureFolder = freshCaptureFolder();
+    std::filesystem::create_directories(running.captureFolder);
+    const auto outPath = running.captureFolder / "stdout";
+    const auto errPath = running.captureFolder / "stderr";
 
     std::vector<std::string> argv = {OMBRELUX_HOST_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -35,17 +44,21 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::filesystem
         pointers.push_back(argument.data());
     }
     pointers.push_back(nullptr);
+    std::vector<std::string> environment = limits.environment;
 
-    const pid_t child = fork();
-    if (child < 0) {
+    running.pid = fork();
+    if (running.pid < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (child == 0) {
+    if (running.pid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
             chdir(workingDirectory.c_str()) != 0) {
             _exit(127);
+        }
+        for (auto& entry : environment) {
+            putenv(entry.data());
         }
         if (limits.maxFileBytes) {
             // Past the limit a write fails with EFBIG, as on a full disk, instead of
@@ -57,12 +70,21 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::filesystem
         execv(pointers[0], pointers.data());
         _exit(127);
     }
+    return running;
+}
+
+HostRun finishHost(const RunningHost& running) {
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(running.pid, &status, 0);
     HostRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = contentsOf(outPath);
-    run.err = contentsOf(errPath);
-    std::filesystem::remove_all(captureFolder);
+    run.out = contentsOf(running.captureFolder / "stdout");
+    run.err = contentsOf(running.captureFolder / "stderr");
+    std::filesystem::remove_all(running.captureFolder);
     return run;
+}
+
+HostRun runHost(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
+                const HostRunLimits& limits) {
+    return finishHost(startHost(arguments, workingDirectory, limits));
 }

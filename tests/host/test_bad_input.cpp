@@ -13,6 +13,7 @@
 #include "audio_fixture.h"
 #include "host_runner.h"
 #include "scratch_folder.h"
+#include "validate/fixture_paths.h"
 
 namespace {
 
@@ -39,6 +40,20 @@ Snapshot snapshotOf(const ScratchFolder& folder) {
 void writeText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 void stereoInput(const ScratchFolder& folder) { writeAudio(folder / "in.wav", testSignal(2, 44100, 4410)); }
+
+void secondOfInput(const ScratchFolder& folder) { writeAudio(folder / "in.wav", testSignal(2, 44100, 44100)); }
+
+/// An Ogg Vorbis file of a second cut off after `bytes`, as an interrupted download leaves it.
+void truncatedOgg(const ScratchFolder& folder, std::uintmax_t bytes) {
+    writeAudio(folder / "whole.ogg", testSignal(2, 44100, 44100), SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+    std::filesystem::resize_file(folder / "whole.ogg", bytes);
+    std::filesystem::rename(folder / "whole.ogg", folder / "in.ogg");
+}
+
+// Just past the headers, before the first complete audio page.
+void oggWithoutAudio(const ScratchFolder& folder) { truncatedOgg(folder, 6000); }
+
+const std::string kCrashingPlugin = fixturePath("crashes_in_process").string();
 
 struct BadInput {
     const char* name;
@@ -99,6 +114,9 @@ const BadInput kBadInputs[] = {
      {"in.wav", "out.wav"}, {"'out.wav'", "directory"}},
     {"OutputFolderMissing", stereoInput, {"in.wav", "nowhere/out.wav"}, {"'nowhere/out.wav'", "No such file"}},
     {"OutputExtensionUnknown", stereoInput, {"in.wav", "out.xyz"}, {"'out.xyz'", ".wav", ".flac"}},
+    // Sound Designer II needs a resource fork; it is not offered, so it is refused up front.
+    {"OutputSd2", stereoInput, {"in.wav", "out.sd2"}, {"'out.sd2'", "cannot tell the format", ".flac"}},
+    {"InputOggWithoutAudio", oggWithoutAudio, {"in.ogg", "out.wav"}, {"'in.ogg'", "no audio could be decoded"}},
     {"FloatIntoFlac", stereoInput, {"in.wav", "out.flac", "--float"}, {"'out.flac'", "32-bit float"}},
     {"UnknownProgramName", stereoInput, {"in.wav", "out.wav", "-p", "Clean"},
      {"unknown program 'Clean'", "0 \"Mild Saturation\"", "7 \"Buggy One\""}},
@@ -107,6 +125,9 @@ const BadInput kBadInputs[] = {
      {"unknown parameter 'Drive'", "Type, Gain, Edge, Bias, Master"}},
     {"ValueAboveOne", stereoInput, {"in.wav", "out.wav", "-s", "Gain=1.5"}, {"Gain", "0 to 1"}},
     {"ValueBelowZero", stereoInput, {"in.wav", "out.wav", "-s", "Master=-0.1"}, {"Master", "0 to 1"}},
+    // What `info` shows in its Display column is no normalized value; the message says which column is.
+    {"DisplayedNumberForAValue", stereoInput, {"in.wav", "out.wav", "-s", "Master=-30.1030"},
+     {"Master", "0 to 1", "normalized", "Value column"}},
     {"ValueNotANumber", stereoInput, {"in.wav", "out.wav", "-s", "Edge=nan"}, {"Edge", "0 to 1"}},
     {"UnknownModeName", stereoInput, {"in.wav", "out.wav", "-s", "Type=Fuzz"},
      {"'Fuzz'", "Standard, Tube, Frizz, Water"}},
@@ -125,10 +146,21 @@ const BadInput kBadInputs[] = {
      {"not a VST 2.4 plug-in", "magic"}},
     {"PluginReturnsNoEffect", stereoInput, {"in.wav", "out.wav", "--plugin", FIXTURE_NULL_EFFECT_PATH},
      {"returned no effect"}},
-    // A write that fails half-way, as on a full disk: the file-size limit stops the
-    // output well before its end.
-    {"DiskFullHalfWay", [](const ScratchFolder& f) { writeAudio(f / "in.wav", testSignal(2, 44100, 44100)); },
-     {"in.wav", "out.wav", "--float"}, {"'out.wav'", "failed"}, {.maxFileBytes = 64 * 1024}},
+    {"PluginCrashesWhileProcessing", stereoInput, {"in.wav", "out.wav", "--plugin", kCrashingPlugin},
+     {"the plug-in '" + kCrashingPlugin + "' crashed with SIGSEGV", "while processing audio"}},
+    {"PluginWithAbsurdCounts", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_counts")},
+     {"reports 100000000 parameters", "refusing"}},
+    {"PluginWithAbsurdDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_delay")},
+     {"delay of 2000000000 frames", "refusing"}},
+    // Writes that fail half-way, as on a full disk: the file-size limit stops the
+    // output well before its end. The encoders of compressed formats lose the
+    // failure on the way; reading the file back finds it.
+    {"DiskFullHalfWay", secondOfInput, {"in.wav", "out.wav", "--float"}, {"'out.wav'", "failed"},
+     fileSizeLimit(64 * 1024)},
+    {"DiskFullHalfWayFlac", secondOfInput, {"in.wav", "out.flac"}, {"'out.flac'", "failed"},
+     fileSizeLimit(16 * 1024)},
+    {"DiskFullHalfWayMp3", secondOfInput, {"in.wav", "out.mp3"}, {"'out.mp3'", "failed"}, fileSizeLimit(4 * 1024)},
+    {"DiskFullHalfWayOgg", secondOfInput, {"in.wav", "out.ogg"}, {"'out.ogg'", "failed"}, fileSizeLimit(4 * 1024)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, ::testing::ValuesIn(kBadInputs),
@@ -143,6 +175,9 @@ TEST(RenderFailure, PluginCrashingHalfWayLeavesNothingBehind) {
                                 folder.path());
 
     EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("the plug-in '" FIXTURE_DIES_WHILE_PROCESSING_PATH "' crashed with SIGKILL"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(snapshotOf(folder), before);
 }
 
@@ -152,10 +187,51 @@ TEST(RenderFailure, KeepsAnExistingOutputAsItWas) {
     writeText(folder / "out.wav", "the previous take");
     const Snapshot before = snapshotOf(folder);
 
-    const HostRun run = runHost({"render", "in.wav", "out.wav", "--float"}, folder.path(), {.maxFileBytes = 64 * 1024});
+    const HostRun run = runHost({"render", "in.wav", "out.wav", "--float"}, folder.path(), fileSizeLimit(64 * 1024));
 
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(snapshotOf(folder), before);
 }
+
+TEST(RenderWarnings, InputWithoutItsEndSaysHowMuchWasRead) {
+    ScratchFolder folder;
+    truncatedOgg(folder, 12000);
+    const HostRun run = runHost({"render", "in.ogg", "out.wav"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: 'in.ogg' does not say how long it is (is its end missing?); "),
+              std::string::npos)
+        << run.err;
+    const Audio written = readAudio(folder / "out.wav");
+    EXPECT_GT(written.frames(), 0);
+    EXPECT_NE(run.err.find(std::to_string(written.frames()) + " frames were read and rendered"), std::string::npos)
+        << run.err;
+}
+
+struct MistypedCommand {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const MistypedCommand& c, std::ostream* os) { *os << c.name; }
+
+class MistypedCommandTest : public ::testing::TestWithParam<MistypedCommand> {};
+
+TEST_P(MistypedCommandTest, NamesWhatWasTyped) {
+    ScratchFolder folder;
+    const HostRun run = runHost(GetParam().arguments, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_TRUE(ScratchFolder::entriesOf(folder.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MistypedCommandTest,
+    ::testing::Values(
+        MistypedCommand{"UnknownCommand", {"frobnicate"}, "unknown command 'frobnicate'; the commands are render"},
+        MistypedCommand{"FileNameLikeAnOption", {"render", "-q", "-lead.wav", "out.wav"},
+                        "unknown option '-lead.wav' (a file whose name starts with '-' is given as ./-lead.wav)"},
+        MistypedCommand{"UnknownLongOption", {"render", "--loud", "in.wav", "out.wav"}, "unknown option '--loud'"}),
+    [](const ::testing::TestParamInfo<MistypedCommand>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -80,6 +80,7 @@ TEST_P(RenderMatchesDirect, FileHoldsThePluginOutputAlignedByItsDelay) {
     DirectSettings settings = c.direct;
     settings.sampleRate = static_cast<float>(c.sampleRate);
     settings.blockSize = c.blockSize;
+    settings.settleFrames = c.sampleRate;  // the host lets a second of silence settle the settings
     const DirectResult direct = driveDirectly(OMBRELUX_PLUGIN_PATH, inputs, settings);
     ASSERT_EQ(direct.initialDelay, kOmbreluxDelay);
     ASSERT_EQ(direct.outputs.size(), 2u);

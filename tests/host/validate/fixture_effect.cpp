@@ -1,9 +1,12 @@
 // A small VST 2.4 effect written straight on the effect record: a stereo delay of
 // kDelay frames with a gain, in three programs. Built once as it is and once per
-// fault, each FAULT_* definition adding one fault that one check exists to find.
+// fault, each FAULT_* definition adding one fault that one check (of `validate`,
+// or of the host's own defences) exists to find.
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +24,12 @@ constexpr VstInt32 kLineLength = kDelay + FAULT_EXTRA_DELAY;
 #else
 constexpr VstInt32 kLineLength = kDelay;
 #endif
+#ifdef FAULT_LATE_DELAY
+constexpr VstInt32 kBlocksBeforeDelayKnown = 2;
+#endif
+#ifdef FAULT_OUTPUTS_NAN
+constexpr VstInt32 kNonFiniteSpacing = 100;  // every 100th sample NaN or infinite
+#endif
 #ifdef FAULT_DENORMALS
 // Enough decaying stages that their cost, not the call's, is what the clock sees.
 constexpr int kDecayStages = 32;
@@ -28,12 +37,17 @@ constexpr int kDecayStages = 32;
 
 #ifdef FAULT_LONG_PARAMETER_NAME
 constexpr const char* kParamName = "Loudness!";  // one character over the 8 hosts show
+#elif defined(FAULT_WRITES_LONG_TEXTS)
+const std::string kLongText(520, 'W');  // beyond every buffer size the convention names
+const char* const kParamName = kLongText.c_str();
 #else
 constexpr const char* kParamName = "Gain";
 #endif
 
 struct Fixture {
     AEffect record{};
+    audioMasterCallback host = nullptr;
+    VstInt32 blocksSinceResume = 0;
     float gain = 0.5f;
     VstIntPtr program = 0;
     char programNames[kPrograms][kVstMaxProgNameLen] = {};
@@ -50,10 +64,24 @@ struct Fixture {
 
 Fixture& fixtureOf(AEffect* effect) { return *static_cast<Fixture*>(effect->object); }
 
-void copyText(void* destination, const std::string& text) { std::memcpy(destination, text.c_str(), text.size() + 1); }
+void copyText(void* destination, [[maybe_unused]] const std::string& text) {
+#ifdef FAULT_WRITES_LONG_TEXTS
+    const std::string written = kLongText;
+#else
+    const std::string& written = text;
+#endif
+    std::memcpy(destination, written.c_str(), written.size() + 1);
+}
 
 VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
     Fixture& f = fixtureOf(effect);
+    if (opcode == effMainsChanged) {
+        f.blocksSinceResume = 0;
+#ifdef FAULT_LATE_DELAY
+        // Knows its delay only once audio runs, as look-ahead plug-ins often do.
+        if (value != 0) f.record.initialDelay = 0;
+#endif
+    }
     switch (opcode) {
         case effClose:
             delete &f;
@@ -91,6 +119,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 #endif
             return 0;
         case effGetParamDisplay:
+#ifdef FAULT_CRASHES_DESCRIBING
+            std::raise(SIGSEGV);
+#endif
             if (index == 0) copyText(ptr, std::to_string(static_cast<int>(f.gain * 100.0f)));
             return 0;
         case effSetBlockSize:
@@ -124,6 +155,16 @@ float getParameter(AEffect* effect, VstInt32 index) { return index == 0 ? fixtur
 
 void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     Fixture& f = fixtureOf(effect);
+    ++f.blocksSinceResume;
+#ifdef FAULT_CRASHES_IN_PROCESS
+    std::raise(SIGSEGV);
+#endif
+#ifdef FAULT_LATE_DELAY
+    if (f.blocksSinceResume == kBlocksBeforeDelayKnown) {
+        f.record.initialDelay = kDelay;
+        if (f.host != nullptr) f.host(effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    }
+#endif
 #ifdef FAULT_WRITES_ON_EMPTY
     if (frames <= 0) outputs[0][0] = 0.0f;
 #endif
@@ -161,6 +202,9 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32
 #ifdef FAULT_BLOCK_EDGES
             if (i == 0) outputs[c][i] *= 0.5f;
 #endif
+#ifdef FAULT_OUTPUTS_NAN
+            if (i % kNonFiniteSpacing == 0) outputs[c][i] = i % (2 * kNonFiniteSpacing) == 0 ? NAN : INFINITY;
+#endif
         }
         f.position = (f.position + 1) % kLineLength;
     }
@@ -168,12 +212,15 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback) {
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
 #ifdef FAULT_CRASHES_ON_LOAD
     std::raise(SIGSEGV);
 #endif
     auto* f = new Fixture;
-    for (VstInt32 p = 0; p < kPrograms; ++p) copyText(f->programNames[p], "Program " + std::to_string(p + 1));
+    f->host = host;
+    for (VstInt32 p = 0; p < kPrograms; ++p) {
+        std::snprintf(f->programNames[p], kVstMaxProgNameLen, "Program %d", static_cast<int>(p + 1));
+    }
     AEffect& r = f->record;
     r.magic = kEffectMagic;
     r.dispatcher = dispatch;
@@ -186,6 +233,15 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     r.numOutputs = kChannels;
     r.flags = effFlagsCanReplacing;
     r.initialDelay = kDelay;
+#ifdef FAULT_ABSURD_COUNTS
+    r.numParams = 100000000;
+#endif
+#ifdef FAULT_ABSURD_DELAY
+    r.initialDelay = 2000000000;
+#endif
+#ifdef FAULT_LATE_DELAY
+    r.initialDelay = 0;
+#endif
     r.object = f;
     r.uniqueID = fourCharCode('F', 'x', 't', 'r');
     r.version = 1;

@@ -1,0 +1,114 @@
+// Plug-ins that misbehave in the ways real ones do: texts far beyond the buffer
+// sizes of the convention, crashes while describing themselves, NaN and infinite
+// samples, a delay known only once audio runs. The host survives each, says what
+// happened in one line, and writes nothing it does not say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "audio_fixture.h"
+#include "host_runner.h"
+#include "scratch_folder.h"
+#include "validate/fixture_paths.h"
+
+namespace {
+
+constexpr float kFixtureGain = 0.5f;  // the fixture effect's gain as it starts
+
+TEST(PluginFaults, InfoShowsTextsFarLongerThanTheConventionAllows) {
+    ScratchFolder folder;
+    const HostRun run = runHost({"info", "--plugin", fixturePath("writes_long_texts")}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string(520, 'W')), std::string::npos);
+}
+
+TEST(PluginFaults, InfoReportsACrashInOneLineNamingThePluginAndTheStep) {
+    ScratchFolder folder;
+    const std::string plugin = fixturePath("crashes_describing").string();
+    const HostRun run = runHost({"info", "--plugin", plugin}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "ombrelux: the plug-in '" + plugin +
+                           "' crashed with SIGSEGV (Segmentation fault) while describing itself\n");
+    EXPECT_EQ(run.out, "");
+}
+
+struct NonFiniteCase {
+    const char* name;
+    const char* output;
+    int inputFormat;
+    bool zeroed;  // written as 0 (fixed point and lossy) rather than kept (float)
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
+
+class NonFiniteOutput : public ::testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NonFiniteOutput, IsCountedAndNeverWrittenAsFullScale) {
+    const NonFiniteCase& c = GetParam();
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(2, 44100, 20000), c.inputFormat);
+
+    const HostRun run = runHost({"render", "in.wav", c.output, "--plugin", fixturePath("outputs_nan")}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("non-finite samples (NaN or infinite) came out of the plug-in"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.zeroed ? "written as 0" : "kept as they are"), std::string::npos) << run.err;
+
+    const Audio written = readAudio(folder / c.output);
+    ASSERT_GE(written.frames(), 20000) << "lossy codecs may add padding, nothing may go missing";
+    const auto nonFinite = std::count_if(written.samples.begin(), written.samples.end(),
+                                         [](float sample) { return !std::isfinite(sample); });
+    if (!c.zeroed) {
+        EXPECT_GT(nonFinite, 0);
+        return;
+    }
+    EXPECT_EQ(nonFinite, 0);
+    const float peak = std::abs(*std::max_element(written.samples.begin(), written.samples.end(),
+                                                  [](float a, float b) { return std::abs(a) < std::abs(b); }));
+    // The fixture halves a signal that stays below full scale; a NaN turned into
+    // full scale, or a burst from a codec fed one, would reach it.
+    EXPECT_LT(peak, 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, NonFiniteOutput,
+    ::testing::Values(NonFiniteCase{"Float", "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, false},
+                      NonFiniteCase{"Pcm16", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+                      NonFiniteCase{"Flac", "out.flac", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+                      NonFiniteCase{"Ogg", "out.ogg", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true},
+                      NonFiniteCase{"Mp3", "out.mp3", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true}),
+    [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
+
+TEST(PluginFaults, NanInTheInputDoesNotBreakTheMp3Encoder) {
+    ScratchFolder folder;
+    Audio input = testSignal(2, 44100, 20000);
+    for (std::size_t i = 1000; i < input.samples.size(); i += 997) {
+        input.samples[i] = NAN;
+    }
+    writeAudio(folder / "in.wav", input);
+    const HostRun run = runHost({"render", "in.wav", "out.mp3"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("written as 0"), std::string::npos) << run.err;
+    EXPECT_GE(readAudio(folder / "out.mp3").frames(), 20000);
+}
+
+TEST(PluginFaults, DelayReportedOnceAudioRunsIsCompensated) {
+    ScratchFolder folder;
+    const Audio input = testSignal(2, 44100, 30000);
+    writeAudio(folder / "in.wav", input);
+
+    const HostRun run = runHost({"render", "in.wav", "out.wav", "--plugin", fixturePath("late_delay")}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const Audio written = readAudio(folder / "out.wav");
+    ASSERT_EQ(written.samples.size(), input.samples.size()) << "the end is not lost";
+    for (std::size_t i = 0; i < input.samples.size(); ++i) {
+        ASSERT_EQ(written.samples[i], input.samples[i] * kFixtureGain) << "first difference at frame " << i / 2;
+    }
+}
+
+}  // namespace
