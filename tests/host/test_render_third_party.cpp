@@ -1,5 +1,6 @@
-// `render` through a VST 2.4 plug-in we did not write (Debian's dpf-plugins-vst),
-// at settings whose effect is known: the host is a host, not just our test rig.
+// `render` through VST 2.4 plug-ins we did not write (Debian's dpf-plugins-vst and
+// lsp-plugins-vst), at settings whose effect is known: the host is a host, not
+// just our test rig.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,5 +56,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThirdPartyRender,
                                            KnownGain{"StereoMinus6dBHalves", 2, "0.375", 0.5},
                                            KnownGain{"MonoMinus6dBHalves", 1, "0.375", 0.5}),
                          [](const ::testing::TestParamInfo<KnownGain>& info) { return std::string(info.param.name); });
+
+// A look-ahead limiter that reports its delay only once audio runs (0 before).
+constexpr const char* kLateDelayLimiter = "/usr/lib/vst/lsp-plugins/limiter-stereo.so";
+// Far below the limiter's threshold, where it passes the signal unchanged.
+constexpr float kQuiet = 0.1f;
+constexpr double kLimiterTolerance = 1e-6;
+
+TEST(ThirdPartyLateDelay, IsCompensatedAndTheEndKept) {
+    if (!std::filesystem::exists(kLateDelayLimiter)) {
+        GTEST_SKIP() << kLateDelayLimiter << " is not installed (Debian package lsp-plugins-vst)";
+    }
+    ScratchFolder folder;
+    Audio input = testSignal(2, 44100, 20000);
+    for (float& sample : input.samples) sample *= kQuiet;
+    writeAudio(folder / "in.wav", input);
+
+    const HostRun run = runHost({"render", "in.wav", "out.wav", "--plugin", kLateDelayLimiter}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const Audio output = readAudio(folder / "out.wav");
+    ASSERT_EQ(output.samples.size(), input.samples.size());
+    for (std::size_t i = 0; i < input.samples.size(); ++i) {
+        ASSERT_NEAR(output.samples[i], input.samples[i], kLimiterTolerance) << "at frame " << i / 2;
+    }
+}
 
 }  // namespace
