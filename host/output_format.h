@@ -23,5 +23,5 @@ bool isFixedPoint(int format);
 bool keepsNonFinite(int format);
 
 /// For a headerless (raw) format, what a program reading the file must be told:
-/// "16-bit signed PCM, little-endian, 2 channels, 44100 Hz". Empty for the rest.
+/// "Signed 16 bit PCM, little-endian, 2 channels, 44100 Hz". Empty for the rest.
 std::string headerlessLayout(int format, int channels, int sampleRate);

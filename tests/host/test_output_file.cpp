@@ -104,6 +104,15 @@ TEST(OutputFile, PartFilesOfKilledRunsAreRemovedAndThoseOfLiveOnesKept) {
               (std::set<std::string>{"in.wav", "out.wav", live, otherMachine}));
 }
 
+TEST(OutputFile, AHeaderlessFileSaysWhatItHolds) {
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(1, 48000, 2000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const HostRun run = runHost({"render", "in.wav", "out.raw"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "note: 'out.raw' has no header; it holds Signed 16 bit PCM, little-endian, 1 channel, 48000 Hz\n");
+    EXPECT_EQ(std::filesystem::file_size(folder / "out.raw"), 2000u * 2);
+}
+
 class Interrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(Interrupted, RenderLeavesNoPartFileAndEndsByTheSignal) {
