@@ -17,6 +17,7 @@
 #include "host/demo_signal.h"
 #include "host/harmonic_levels.h"
 #include "host/plugin_instance.h"
+#include "host/plugin_limits.h"
 #include "host/progress_bar.h"
 #include "host/render_command.h"
 #include "host/render_engine.h"
@@ -135,6 +136,7 @@ void runDemo(const DemoCommandOptions& options) {
     std::vector<std::string> programs;
     {
         const PluginInstance probe(library);
+        checkPluginCounts(probe);
         for (VstInt32 index = 0; index < probe.numPrograms(); ++index) {
             programs.push_back(probe.programName(index));
         }

@@ -37,7 +37,7 @@ RunningHost startHost(const std::vector<std::string>& arguments, const std::file
     const auto outPath = running.captureFolder / "stdout";
     const auto errPath = running.captureFolder / "stderr";
 
-    std::vector<std::string> argv = {OMBRELUX_HOST_PATH};
+    std::vector<std::string> argv = {limits.program.empty() ? std::string(OMBRELUX_HOST_PATH) : limits.program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (auto& argument : argv) {

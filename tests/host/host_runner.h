@@ -20,6 +20,8 @@ struct HostRunLimits {
     std::optional<long> maxFileBytes;
     /// "NAME=VALUE" entries added to the program's environment.
     std::vector<std::string> environment;
+    /// Another copy of the program to run; empty: the one this build made.
+    std::filesystem::path program;
 };
 
 inline HostRunLimits fileSizeLimit(long bytes) {

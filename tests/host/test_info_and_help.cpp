@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -54,6 +55,27 @@ TEST_P(Help, ExplainsTheSubcommandAndSucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, Help, ::testing::Values("render", "info", "demo"));
+
+TEST(PluginSearch, ACopyOfTheProgramOutsideTheBuildIgnoresTheBuildsPlugin) {
+    ScratchFolder folder;
+    std::filesystem::copy_file(OMBRELUX_HOST_PATH, folder / "ombrelux");
+    HostRunLimits copy = withEnvironment({"HOME=" + folder.path().string()});
+    copy.program = folder / "ombrelux";
+    const HostRun run = runHost({"info"}, folder.path(), copy);
+    // Either nothing is found, or an installed plug-in is: never the build's own file.
+    if (run.exitCode != 0) {
+        EXPECT_NE(run.err.find("the Ombrelux plug-in was not found"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.out.find(OMBRELUX_PLUGIN_PATH), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find(OMBRELUX_PLUGIN_PATH), std::string::npos) << run.err;
+}
+
+TEST(PluginSearch, TheProgramInItsBuildFolderFindsTheBuildsPlugin) {
+    ScratchFolder folder;
+    const HostRun run = runHost({"info"}, folder.path(), withEnvironment({"HOME=" + folder.path().string()}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(OMBRELUX_PLUGIN_PATH), std::string::npos) << run.out;
+}
 
 TEST(Usage, NoSubcommandIsAnError) {
     const HostRun run = runHost({}, std::filesystem::temp_directory_path());
