@@ -20,7 +20,8 @@ namespace {
 
 // Read and write for everyone the umask allows, as for any newly created file.
 constexpr mode_t kNewFileMode = 0666;
-constexpr mode_t kPermissionBits = 07777;
+// Read, write and execute for owner, group and others; never set-user-ID and the like.
+constexpr mode_t kPermissionBits = 0777;
 // Attempts at finding an unused name for the finished temporary file.
 constexpr int kNamingAttempts = 100;
 // As many links in a row as the kernel itself follows before giving up (ELOOP).
@@ -77,15 +78,24 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target)
         }
     }
     removeStalePartFiles(folder_, destination_);
+    try {
+        createTemporary(keptMode_ ? *keptMode_ : kNewFileMode & ~currentUmask());
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        discardTemporary();
+        throw;
+    }
+}
+
+void AtomicOutputFile::createTemporary(mode_t mode) {
     // An unnamed file vanishes by itself if the process dies, however it dies; it
     // gets a name only once complete.
     descriptor_ = unnamedFilesWanted() ? open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode) : -1;
     if (descriptor_ < 0 && (!unnamedFilesWanted() || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         openNamedTemporary();  // a file system without unnamed files
     } else if (descriptor_ < 0) {
-        throw failure(target, errno);
+        throw failure(target_, errno);
     }
-    const mode_t mode = keptMode_ ? *keptMode_ : kNewFileMode & ~currentUmask();
     if (fchmod(descriptor_, mode) != 0) {
         throw failure(target_, errno);
     }
@@ -108,11 +118,19 @@ void AtomicOutputFile::setTemporary(const std::filesystem::path& path) {
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
+    if (!committed_) {
+        discardTemporary();
+    }
     closeDescriptor();
-    if (!committed_ && !temporary_.empty()) {
+}
+
+void AtomicOutputFile::discardTemporary() {
+    closeDescriptor();
+    if (!temporary_.empty()) {
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
         forgetOnInterrupt();
+        temporary_.clear();
     }
 }
 

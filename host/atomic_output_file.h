@@ -33,7 +33,9 @@ public:
     void commit();
 
 private:
+    void createTemporary(mode_t mode);
     void openNamedTemporary();
+    void discardTemporary();
     void giveTemporaryAName();
     void setTemporary(const std::filesystem::path& path);
     void closeDescriptor();
