@@ -14,6 +14,7 @@
 #include "host_runner.h"
 #include "scratch_folder.h"
 #include "validate/fixture_paths.h"
+#include "validate/segfault_ending.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ const BadInput kBadInputs[] = {
     {"PluginReturnsNoEffect", stereoInput, {"in.wav", "out.wav", "--plugin", FIXTURE_NULL_EFFECT_PATH},
      {"returned no effect"}},
     {"PluginCrashesWhileProcessing", stereoInput, {"in.wav", "out.wav", "--plugin", kCrashingPlugin},
-     {"the plug-in '" + kCrashingPlugin + "' crashed with SIGSEGV", "while processing audio"}},
+     {"the plug-in '" + kCrashingPlugin + "' " + kSegfaultEnding, "while processing audio"}},
     {"PluginWithAbsurdCounts", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_counts")},
      {"reports 100000000 parameters", "refusing"}},
     {"PluginWithAbsurdDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_delay")},

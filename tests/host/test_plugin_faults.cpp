@@ -13,10 +13,16 @@
 #include "host_runner.h"
 #include "scratch_folder.h"
 #include "validate/fixture_paths.h"
+#include "validate/segfault_ending.h"
 
 namespace {
 
 constexpr float kFixtureGain = 0.5f;  // the fixture effect's gain as it starts
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerReportsCrashes = true;
+#else
+constexpr bool kSanitizerReportsCrashes = false;
+#endif
 
 TEST(PluginFaults, InfoShowsTextsFarLongerThanTheConventionAllows) {
     ScratchFolder folder;
@@ -30,8 +36,15 @@ TEST(PluginFaults, InfoReportsACrashInOneLineNamingThePluginAndTheStep) {
     const std::string plugin = fixturePath("crashes_describing").string();
     const HostRun run = runHost({"info", "--plugin", plugin}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "ombrelux: the plug-in '" + plugin +
-                           "' crashed with SIGSEGV (Segmentation fault) while describing itself\n");
+    const std::string start = "ombrelux: the plug-in '" + plugin + "' " + kSegfaultEnding;
+    const std::string end = " while describing itself\n";
+    // In sanitizer builds the sanitizer's own report of the crash comes first.
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(start, 0), 0u) << run.err;
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), end.size())), end) << run.err;
+    if (!kSanitizerReportsCrashes) {
+        EXPECT_EQ(run.err, last) << "one line and nothing else";
+    }
     EXPECT_EQ(run.out, "");
 }
 
