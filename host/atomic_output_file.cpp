@@ -105,6 +105,7 @@ void AtomicOutputFile::openNamedTemporary() {
     const std::string pattern = (folder_ / partFileName(destination_, "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    const InterruptionsHeld held;
     descriptor_ = mkostemp(name.data(), O_CLOEXEC);
     if (descriptor_ < 0) {
         throw failure(target_, errno);
@@ -151,6 +152,7 @@ void AtomicOutputFile::giveTemporaryAName() {
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
     for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
         const auto candidate = folder_ / partFileName(destination_, std::to_string(attempt));
+        const InterruptionsHeld held;
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             setTemporary(candidate);
             return;

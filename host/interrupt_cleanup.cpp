@@ -62,3 +62,14 @@ bool removeOnInterrupt(const std::filesystem::path& partFile) {
 }
 
 void forgetOnInterrupt() { gArmed.store(false); }
+
+InterruptionsHeld::InterruptionsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kInterruptions) {
+        sigaddset(&held, signal);
+    }
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+InterruptionsHeld::~InterruptionsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
