@@ -43,6 +43,16 @@ bool cpuSupportsAvx() {
     return __builtin_cpu_supports("avx");
 }
 
+bool cpuSupportsAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+bool cpuSupportsAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
 namespace {
 
 unsigned short x87ControlWord() {

@@ -27,6 +27,10 @@ AlignedFloatBlock allocateAlignedFloats(std::size_t count);
 
 /// True when the CPU and the operating system run AVX instructions.
 bool cpuSupportsAvx();
+/// True when the CPU and the operating system run AVX2 instructions.
+bool cpuSupportsAvx2();
+/// True when the CPU and the operating system run AVX-512F instructions.
+bool cpuSupportsAvx512();
 
 /// While alive, the floating-point units run the way the signal engine is defined:
 /// the SSE unit flushes subnormal results to zero and reads subnormal inputs as zero

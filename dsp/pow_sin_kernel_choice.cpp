@@ -1,0 +1,47 @@
+#include <atomic>
+
+#include "dsp/platform.h"
+#include "dsp/pow_sin.h"
+
+void powArraysScalar(const double*, const double*, double*, int);
+void sinArraysScalar(const double*, double*, int);
+void powArraysSse2(const double*, const double*, double*, int);
+void sinArraysSse2(const double*, double*, int);
+void powArraysAvx2(const double*, const double*, double*, int);
+void sinArraysAvx2(const double*, double*, int);
+void powArraysAvx512(const double*, const double*, double*, int);
+void sinArraysAvx512(const double*, double*, int);
+
+namespace {
+
+constexpr PowSinKernelSet kScalar{"scalar", powArraysScalar, sinArraysScalar};
+constexpr PowSinKernelSet kSse2{"sse2", powArraysSse2, sinArraysSse2};
+constexpr PowSinKernelSet kAvx2{"avx2", powArraysAvx2, sinArraysAvx2};
+constexpr PowSinKernelSet kAvx512{"avx512", powArraysAvx512, sinArraysAvx512};
+
+std::atomic<const PowSinKernelSet*> pinned{nullptr};
+
+const PowSinKernelSet& widest() {
+    static const PowSinKernelSet& best = cpuSupportsAvx512() ? kAvx512 : cpuSupportsAvx2() ? kAvx2 : kSse2;
+    return best;
+}
+
+}  // namespace
+
+const PowSinKernelSet& scalarPowSinKernels() { return kScalar; }
+const PowSinKernelSet& sse2PowSinKernels() { return kSse2; }
+const PowSinKernelSet& avx2PowSinKernels() { return kAvx2; }
+const PowSinKernelSet& avx512PowSinKernels() { return kAvx512; }
+
+bool cpuRunsPowSinKernels(const PowSinKernelSet& set) {
+    if (&set == &kAvx512) return cpuSupportsAvx512();
+    if (&set == &kAvx2) return cpuSupportsAvx2();
+    return true;
+}
+
+const PowSinKernelSet& activePowSinKernels() {
+    const PowSinKernelSet* set = pinned.load(std::memory_order_relaxed);
+    return set != nullptr ? *set : widest();
+}
+
+void pinPowSinKernels(const PowSinKernelSet* set) { pinned.store(set, std::memory_order_relaxed); }

@@ -1,0 +1,9 @@
+// The pow and sin kernels, 8 lanes at a time; this file alone is compiled for
+// its instruction set, and its functions are called only after the CPU was checked.
+#include "dsp/pow_sin_lanes.h"
+
+void powArraysAvx512(const double* base, const double* exponent, double* result, int count) {
+    powOverArrays<Double8>(base, exponent, result, count);
+}
+
+void sinArraysAvx512(const double* x, double* result, int count) { sinOverArrays<Double8>(x, result, count); }
