@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/effect_core.h"
+#include "dsp/pow_sin.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ float masterTargetFor(float x) {
     constexpr double kKnee = 0.1;
     constexpr double kInverseSpan = 1.1111111111111112;  // 1 / 0.9
     constexpr double kDecadesAtKnee = -3.0;              // -60 dB
-    if (x > kKnee) return static_cast<float>(std::pow(10.0, kDecadesAtKnee * (1.0 - (x - kKnee) * kInverseSpan)));
+    if (x > kKnee) return static_cast<float>(powScalar(10.0, kDecadesAtKnee * (1.0 - (x - kKnee) * kInverseSpan)));
     return static_cast<float>(x * 0.0099999 + 0.0000001);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/oversampling.h"
+#include "dsp/pow_sin.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ double designKernel(float* kernel) {
         const double n = i - kKernelTaps / 2;
         const double a = (n * kInverseOversampling) * kPi;
         const double x = a * kCutoffPerOversampling * kInverseOversampling;
-        const double sinc = std::fabs(x) < kNegligibleTap ? 1.0 : std::sin(x) / x;
+        const double sinc = std::fabs(x) < kNegligibleTap ? 1.0 : sinScalar(x) / x;
         const double theta = a * kInverseOversampling;
-        const double window = 0.08 * std::cos(2.0 * theta) + (0.5 * std::cos(theta) + 0.42);
+        const double window = 0.08 * cosScalar(2.0 * theta) + (0.5 * cosScalar(theta) + 0.42);
         double tap = sinc * window;
         if (std::fabs(tap) < kNegligibleTap) tap = 0.0;
         kernel[i] = static_cast<float>(tap);

@@ -10,10 +10,12 @@
 // noted below; every per-sample value is a double, rounded to single only at the
 // output. A NaN ratio (a NaN sample) leaves both gain stages as they are, so the
 // channel recovers once the NaN has left the filters.
-// Real-time safe: no allocation or lock; the only library call is pow, one per sample
-// and two per call.
+// Real-time safe: no allocation, lock or library call. The powers are the engine's
+// own (dsp/pow_sin.h): the frame's 32 per-sample powers are formed first and
+// evaluated together as vectors, since nothing in them depends on the recurrences.
 #include <cmath>
 
+#include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
 #include "dsp/shapers.h"
 
@@ -43,9 +45,9 @@ struct TubeCall {
 TubeCall makeTubeCall(float drive, float bias, float master, float edge, float rateFactor) {
     const double d = drive;
     const double b = bias;
-    const float curveFloor = static_cast<float>(std::pow(static_cast<double>(kCurveOffset), d));
+    const float curveFloor = static_cast<float>(powScalar(static_cast<double>(kCurveOffset), d));
     const float curveNorm =
-        static_cast<float>(1.0 / (std::pow(d + static_cast<double>(kCurveOffset), d) - static_cast<double>(curveFloor)));
+        static_cast<float>(1.0 / (powScalar(d + static_cast<double>(kCurveOffset), d) - static_cast<double>(curveFloor)));
     const double positiveQuotient = static_cast<double>(kScaleNumerator) / (d + static_cast<double>(kScaleOffset));
     const float posScale = static_cast<float>(positiveQuotient);
     const float negScaleDelta = static_cast<float>(
@@ -77,12 +79,17 @@ struct TubeChannel {
     uint32_t& signBit;
 };
 
-inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& sample) {
+/// The base of a sample's power: its magnitude scaled by the scale of its sign, offset.
+inline double curveBase(const TubeCall& call, float sample) {
+    const double scale = signBitOf(sample) != 0 ? call.negScale : call.posScale;
+    return scale * static_cast<double>(magnitudeOf(sample)) + static_cast<double>(kCurveOffset);
+}
+
+/// `power` is pow(curveBase(call, sample), drive).
+inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& sample, double power) {
     const uint32_t s = signBitOf(sample);
     const double a = magnitudeOf(sample);
-    const double scale = s != 0 ? call.negScale : call.posScale;
-    const double curveValue =
-        (std::pow(scale * a + static_cast<double>(kCurveOffset), call.drive) - call.curveFloor) * call.curveNorm;
+    const double curveValue = (power - call.curveFloor) * call.curveNorm;
 
     // Latch, release below the ceiling, release on a sign change: in this order,
     // each seeing what the one before did.
@@ -117,9 +124,23 @@ inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& 
 void shapeTube(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
                float edge, uint32_t* stateWords, float rateFactor) {
     const TubeCall call = makeTubeCall(drive, bias, master, edge, rateFactor);
+    // Left samples first, then right.
+    double bases[2 * kShaperBlockLength];
+    double exponents[2 * kShaperBlockLength];
+    for (int i = 0; i < kShaperBlockLength; ++i) {
+        bases[i] = curveBase(call, left[i]);
+        bases[kShaperBlockLength + i] = curveBase(call, right[i]);
+    }
+    for (double& e : exponents) e = call.drive;
+    double powers[2 * kShaperBlockLength];
+    activePowSinKernels().pow(bases, exponents, powers, 2 * kShaperBlockLength);
+
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.
     double* d = stateDoubles;
-    shapeBothChannels(left, right, TubeChannel{d[0], d[2], d[4], d[6], stateWords[0], stateWords[2]},
-                      TubeChannel{d[1], d[3], d[5], d[7], stateWords[1], stateWords[3]},
-                      [&call](const TubeChannel& ch, float& sample) { shapeTubeSample(call, ch, sample); });
+    const TubeChannel leftChannel{d[0], d[2], d[4], d[6], stateWords[0], stateWords[2]};
+    const TubeChannel rightChannel{d[1], d[3], d[5], d[7], stateWords[1], stateWords[3]};
+    for (int i = 0; i < kShaperBlockLength; ++i) {
+        shapeTubeSample(call, leftChannel, left[i], powers[i]);
+        shapeTubeSample(call, rightChannel, right[i], powers[kShaperBlockLength + i]);
+    }
 }

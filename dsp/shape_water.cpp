@@ -12,11 +12,16 @@
 // and the output. Bounds that keep the state sound: a NaN or
 // infinite magnitude leaves halfWavePeak unchanged; halfWaveCount saturates at
 // 2147483647; a sign change takes halfWaveLength = max(count, 0).
-// Real-time safe: no allocation or lock; two sin calls and one division per sample.
+// Real-time safe: no allocation, lock or library call; two sines and one division per
+// sample. The sines are the engine's own (dsp/pow_sin.h). The phase recurrence never
+// reads a sine, so it runs first for the whole frame, and the frame's 32 phases go
+// through each sine together as vectors.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
 #include "dsp/shapers.h"
 
@@ -47,7 +52,10 @@ struct WaterChannel {
     uint32_t& count;  // read and written as a signed 32-bit integer
 };
 
-inline void shapeWaterSample(const WaterCall& call, const WaterChannel& ch, float& sample) {
+/// Everything of a sample up to its phase: stores the new phase and the amplitude
+/// that the sample's output uses.
+inline void advanceWaterSample(const WaterCall& call, const WaterChannel& ch, float sample, double& phase,
+                               double& amplitude) {
     const uint32_t s = signBitOf(sample);
     const double t = magnitudeOf(sample);
     if (std::isfinite(t) && t > ch.peak) {
@@ -71,12 +79,16 @@ inline void shapeWaterSample(const WaterCall& call, const WaterChannel& ch, floa
 
     stepTwoPoles(ch.period1, ch.period2, call.periodCoeff, ch.length);
     ch.phase = ch.phase + kPi / (ch.period2 + 1.0);
-    const double p = ch.phase;
-    double y = std::sin(p + std::sin(p) * call.bias * kPhaseModDepth) * ch.amplitude * call.sineGain;
+    phase = ch.phase;
+    amplitude = ch.amplitude;
+}
+
+inline float waterOutput(const WaterCall& call, double sine, double amplitude) {
+    double y = sine * amplitude * call.sineGain;
     if (y > static_cast<double>(kOutputLimit)) {
         y = kOutputLimit;  // the positive side only
     }
-    sample = static_cast<float>(y * call.master);
+    return static_cast<float>(y * call.master);
 }
 
 }  // namespace
@@ -91,7 +103,30 @@ void shapeWater(double* stateDoubles, float drive, float bias, float master, flo
     };
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.
     double* d = stateDoubles;
-    shapeBothChannels(left, right, WaterChannel{d[0], d[2], d[4], d[6], d[8], d[10], stateWords[0], stateWords[2]},
-                      WaterChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]},
-                      [&call](const WaterChannel& ch, float& sample) { shapeWaterSample(call, ch, sample); });
+    const WaterChannel leftChannel{d[0], d[2], d[4], d[6], d[8], d[10], stateWords[0], stateWords[2]};
+    const WaterChannel rightChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]};
+    // Left samples first, then right.
+    constexpr int kFrame = 2 * kShaperBlockLength;
+    double phases[kFrame];
+    double amplitudes[kFrame];
+    for (int i = 0; i < kShaperBlockLength; ++i) {
+        advanceWaterSample(call, leftChannel, left[i], phases[i], amplitudes[i]);
+        advanceWaterSample(call, rightChannel, right[i], phases[kShaperBlockLength + i],
+                           amplitudes[kShaperBlockLength + i]);
+    }
+
+    // y = sin(p + sin(p) * bias * 4). With bias +0 the pushed phase is p itself for
+    // every p (p + sin(p) * +0 is p, a zero's sign included, and NaN for a NaN or an
+    // infinite p), so the outer sine is the inner one.
+    const PowSinKernelSet& kernels = activePowSinKernels();
+    double sines[kFrame];
+    kernels.sin(phases, sines, kFrame);
+    if (std::bit_cast<uint64_t>(call.bias) != 0) {
+        for (int k = 0; k < kFrame; ++k) phases[k] = phases[k] + sines[k] * call.bias * kPhaseModDepth;
+        kernels.sin(phases, sines, kFrame);
+    }
+    for (int i = 0; i < kShaperBlockLength; ++i) {
+        left[i] = waterOutput(call, sines[i], amplitudes[i]);
+        right[i] = waterOutput(call, sines[kShaperBlockLength + i], amplitudes[kShaperBlockLength + i]);
+    }
 }
