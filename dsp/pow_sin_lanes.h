@@ -142,6 +142,17 @@ OMBRELUX_LANE_INLINE D gather(const double* table, WordOf<D> index) {
 }
 
 template <class Mask>
+OMBRELUX_LANE_INLINE bool allLanes(Mask m) {
+    if constexpr (sizeof(Mask) <= sizeof(int64_t)) {
+        return m != 0;
+    } else {
+        for (unsigned k = 0; k < sizeof(Mask) / sizeof(int64_t); ++k)
+            if (m[k] == 0) return false;
+        return true;
+    }
+}
+
+template <class Mask>
 OMBRELUX_LANE_INLINE bool anyLane(Mask m) {
     if constexpr (sizeof(Mask) <= sizeof(int64_t)) {
         return m != 0;
@@ -284,6 +295,10 @@ OMBRELUX_LANE_INLINE D powLanes(D x, D y) {
     const auto outOfRange = magnitudeOf(t.hi) > 800.0;
     const Pair<D> tInRange{outOfRange ? D{} : t.hi, outOfRange ? D{} : t.lo};
     D result = expOfPair(tInRange);
+    // A normal positive base, an exponent that needs no clamp and a result in range:
+    // none of the replacements below would change anything (x = 1 and y = 0 give 1).
+    const auto plain = (x >= 0x1p-1022) & (x < kInfinity) & (ay <= 0x1p900) & (magnitudeOf(t.hi) <= 800.0);
+    if (allLanes(plain)) return result;
     result = outOfRange ? (t.hi > 0.0 ? splat<D>(kInfinity) : D{}) : result;
 
     const auto yBelow2p52 = ay < 0x1p52;
@@ -317,10 +332,29 @@ struct Reduction {
     WordOf<D> quadrant;  // in the last two bits
 };
 
+
 template <class D>
 OMBRELUX_LANE_INLINE Pair<D> constantHalves(double c) {
     const Pair<double> h = halves(c);
     return {splat<D>(h.hi), splat<D>(h.lo)};
+}
+
+constexpr double kMediumReductionLimit = 0x1p29;
+
+/// The same with two of the four parts, for |x| <= 2^29: there n < 2^29, n * kHalfPi3
+/// rounds by less than 2^-130, and n is never one off.
+template <class D>
+OMBRELUX_LANE_INLINE Reduction<D> reduceMediumByHalfPi(D x) {
+    const D shifted = x * kTwoOverPi + kRoundingShift;
+    const D n = shifted - kRoundingShift;
+    const Pair<D> nHalves = halves(n);
+    const Pair<D> p1 = twoProduct(n, nHalves, constantHalves<D>(kHalfPi1), splat<D>(kHalfPi1));
+    const Pair<D> p2 = twoProduct(n, nHalves, constantHalves<D>(kHalfPi2), splat<D>(kHalfPi2));
+    const Pair<D> s1 = twoSum(x - p1.hi, -p1.lo);
+    const Pair<D> s2 = twoSum(s1.hi, -p2.hi);
+    const Pair<D> s3 = twoSum(s2.hi, s1.lo);
+    const D low = ((s2.lo + s3.lo) - p2.lo) - n * kHalfPi3;
+    return {twoSum(s3.hi, low), bitsOf(shifted)};
 }
 
 /// Cody-Waite with exact products, for |x| <= 2^50; other lanes give garbage.
@@ -384,7 +418,13 @@ OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
 /// zeros (sin keeps the sign), infinities and NaN.
 template <class D>
 OMBRELUX_LANE_INLINE D sinLanes(D x, int quarterTurns) {
-    Reduction<D> reduced = reduceByHalfPi(x);
+    const auto medium = magnitudeOf(x) <= kMediumReductionLimit;
+    Reduction<D> reduced = reduceMediumByHalfPi(x);
+    if (!allLanes(medium)) {
+        const Reduction<D> wide = reduceByHalfPi(x);
+        reduced = {{medium ? reduced.r.hi : wide.r.hi, medium ? reduced.r.lo : wide.r.lo},
+                   medium ? reduced.quadrant : wide.quadrant};
+    }
     reduced.quadrant = reduced.quadrant + static_cast<uint64_t>(quarterTurns);
     D result = sinOfReduced(reduced);
     if (quarterTurns == 0) result = x == 0.0 ? x : result;
@@ -405,6 +445,18 @@ template <class D>
 OMBRELUX_LANE_INLINE void powOverArrays(const double* base, const double* exponent, double* result, int count) {
     constexpr int width = LaneInfo<D>::width;
     int i = 0;
+    // Two vectors at a time: their dependency chains overlap.
+    for (; i + 2 * width <= count; i += 2 * width) {
+        D x0, y0, x1, y1;
+        __builtin_memcpy(&x0, base + i, sizeof x0);
+        __builtin_memcpy(&y0, exponent + i, sizeof y0);
+        __builtin_memcpy(&x1, base + i + width, sizeof x1);
+        __builtin_memcpy(&y1, exponent + i + width, sizeof y1);
+        const D r0 = powLanes(x0, y0);
+        const D r1 = powLanes(x1, y1);
+        __builtin_memcpy(result + i, &r0, sizeof r0);
+        __builtin_memcpy(result + i + width, &r1, sizeof r1);
+    }
     for (; i + width <= count; i += width) {
         D x, y;
         __builtin_memcpy(&x, base + i, sizeof x);
