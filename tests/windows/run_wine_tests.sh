@@ -34,14 +34,9 @@ readonly ALLOWED_IMPORTS="kernel32.dll msvcrt.dll"
 readonly EXPECTED_EXPORTS="VSTPluginMain main"
 
 # Largest absolute difference from the Linux output allowed per program, in program
-# order. Standard (0, 1, 2) and Frizz (5, 6) use only basic arithmetic and must be
-# bit-identical. Tube (3, 4) calls pow and Water (7) sin; MinGW's maths library
-# computes them on the x87 unit, glibc with SSE, so their last bits may differ, and
-# on Windows they also follow the host thread's x87 precision. 1e-6 is -120 dBFS,
-# about one float step at the largest levels these programs reach. When this was
-# written, Tube differed by at most 4.1e-25 (6 float steps, at near-silent levels)
-# under Windows' 53-bit x87 precision and Water not at all.
-readonly TOLERANCES=(0 0 0 1e-6 1e-6 0 0 1e-6)
+# order: none for any mode. Tube's powers and Water's sines are the engine's own
+# functions, which give the same bits on every build whatever the x87 unit is set to.
+readonly TOLERANCES=(0 0 0 0 0 0 0 0)
 
 # The 32-bit Linux build runs the engine with the same SSE arithmetic as the 64-bit
 # one, and glibc's pow and sin give the same bits on both: every program must be
