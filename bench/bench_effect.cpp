@@ -1,5 +1,6 @@
 // The whole effect through processReplacing, as a host drives it: 512-frame blocks
-// of a loud stereo signal, per mode, and the same after 20 seconds of silence.
+// of a loud stereo signal, per mode, and the same after 20 seconds of silence; and
+// Water in silence 60 s after a resume, where its phase has passed 1e8 rad.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,7 +77,17 @@ void silenceAfterLoud(benchmark::State& state, const ModeSetting& mode) {
     runBlocks(state, *effect, silentLeft, silentRight);
 }
 
+void waterSilenceAfterResume(benchmark::State& state) {
+    auto effect = effectFor(kModes[4]);
+    std::vector<float> silentLeft(kBlock, 0.0f), silentRight(kBlock, 0.0f), outLeft(kBlock), outRight(kBlock);
+    float* silent[2] = {silentLeft.data(), silentRight.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    for (int i = 0; i < static_cast<int>(60 * kRate) / kBlock; ++i) effect->processReplacing(silent, outputs, kBlock);
+    runBlocks(state, *effect, silentLeft, silentRight);
+}
+
 int registerEffectBenchmarks() {
+    benchmark::RegisterBenchmark(kSilenceAfterResumeName, waterSilenceAfterResume);
     for (const ModeSetting& mode : kModes) {
         benchmark::RegisterBenchmark((std::string(kEffectPrefix) + mode.name).c_str(),
                                      [&mode](benchmark::State& s) { loudInput(s, mode); });

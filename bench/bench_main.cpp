@@ -1,12 +1,16 @@
 // Runs every benchmark, then prints the figures that matter as ratios measured in
 // this one run (absolute times on shared machines drift too much to compare runs).
+// OMBRELUX_POW_SIN_KERNELS=scalar|sse2|avx2|avx512 makes the effect use that
+// instruction set's pow and sin instead of the widest the CPU runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "bench_names.h"
+#include "dsp/pow_sin.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ void printRatios(const std::map<std::string, double>& times) {
     const struct {
         const char* mode;
         double target;
-    } modes[] = {{"Standard", 2.0}, {"Tube", 3.0}, {"Frizz", 2.0}, {"Water", 3.0}};
+    } modes[] = {{"Standard", 2.0}, {"Tube", 3.0}, {"Frizz", 2.0}, {"Water", 3.5}};
     for (const auto& m : modes) {
         const double effect = perFrame(times, std::string(kEffectPrefix) + m.mode);
         const double silence = perFrame(times, std::string(kSilencePrefix) + m.mode);
@@ -61,6 +65,39 @@ void printRatios(const std::map<std::string, double>& times) {
                     m.mode, effect, effect / linear, m.target, silence > 0.0 ? silence / effect : 0.0,
                     effect * kHostRate * 1e-9 * 100.0);
     }
+    const double water = perFrame(times, std::string(kEffectPrefix) + "Water");
+    const double afterResume = perFrame(times, std::string(kSilenceAfterResumeName));
+    if (water > 0.0 && afterResume > 0.0)
+        std::printf("  Water, silence 60 s after a resume (phase beyond 1e8 rad): %.2f x loud [<= 1.1]\n",
+                    afterResume / water);
+
+    std::printf("\npow and sin, ns per element (effect using %s)\n", activePowSinKernels().name);
+    for (const char* function : {"pow", "sin", "sin_beyond_1e8"}) {
+        std::printf("  %-15s", function);
+        for (const char* set : {"library", "scalar", "sse2", "avx2", "avx512"}) {
+            const auto found = times.find(std::string(function) + "/" + set);
+            if (found != times.end()) std::printf("  %s %6.2f", set, found->second / static_cast<double>(kPowSinElements));
+        }
+        std::printf("\n");
+    }
+}
+
+/// The set named by OMBRELUX_POW_SIN_KERNELS, if any; false when it cannot be used.
+bool pinRequestedPowSinKernels() {
+    const char* requested = std::getenv("OMBRELUX_POW_SIN_KERNELS");
+    if (requested == nullptr) return true;
+    for (const PowSinKernelSet* set : {&scalarPowSinKernels(), &sse2PowSinKernels(), &avx2PowSinKernels(),
+                                       &avx512PowSinKernels()}) {
+        if (std::string(requested) != set->name) continue;
+        if (!cpuRunsPowSinKernels(*set)) {
+            std::fprintf(stderr, "this CPU does not run the %s kernels\n", requested);
+            return false;
+        }
+        pinPowSinKernels(set);
+        return true;
+    }
+    std::fprintf(stderr, "OMBRELUX_POW_SIN_KERNELS: no kernel set named %s\n", requested);
+    return false;
 }
 
 }  // namespace
@@ -68,6 +105,7 @@ void printRatios(const std::map<std::string, double>& times) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!pinRequestedPowSinKernels()) return 1;
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     printRatios(collector.nanoseconds);

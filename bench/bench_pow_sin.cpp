@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "dsp/pow_sin.h"
+#include "bench_names.h"
 
 namespace {
 
-constexpr int kFrameElements = 32;
+constexpr int kFrameElements = kPowSinElements;
 constexpr int kCalls = 64;  // different frames, so the branch predictor sees varied data
 
 struct Arguments {
