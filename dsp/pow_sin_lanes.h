@@ -307,17 +307,17 @@ OMBRELUX_LANE_INLINE D powLanes(D x, D y) {
     const auto yOdd = (ay < 0x1p53) & (yFraction == 0) & ((bitsOf(yShifted) & 1) == 1);
     const auto xNegative = (bitsOf(x) >> 63) == 1;
 
-    result = xNegative & yFraction ? splat<D>(__builtin_nan("")) : result;
+    result = (xNegative & yFraction) ? splat<D>(__builtin_nan("")) : result;
     result = ax == 0.0 ? (y < 0.0 ? splat<D>(kInfinity) : D{}) : result;
     result = ax == kInfinity ? (y < 0.0 ? D{} : splat<D>(kInfinity)) : result;
-    result = xNegative & yOdd ? -result : result;
+    result = (xNegative & yOdd) ? -result : result;
     const D infiniteY = ax == 1.0 ? splat<D>(1.0) : ((ax < 1.0) == (y < 0.0) ? splat<D>(kInfinity) : D{});
     result = ay == kInfinity ? infiniteY : result;
     // A NaN argument comes back quieted; x + x rather than x + y, whose operands the
     // compiler may swap, so that every width returns the same NaN.
     result = y != y ? y + y : result;
     result = x != x ? x + x : result;
-    return (x == 1.0) | (y == 0.0) ? splat<D>(1.0) : result;
+    return ((x == 1.0) | (y == 0.0)) ? splat<D>(1.0) : result;
 }
 
 // ---- sin and cos ----------------------------------------------------------------
