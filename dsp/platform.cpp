@@ -11,7 +11,6 @@ namespace {
 constexpr std::size_t kBlockAlignment = kAlignedBlockBytes;
 constexpr unsigned kFlushToZero = 0x8000;     // MXCSR.FZ
 constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR.DAZ
-constexpr unsigned short kX87FullPrecision = 0x0300;  // precision control: 64-bit mantissa
 }  // namespace
 
 void* alignedAllocate(std::size_t bytes) {
@@ -53,27 +52,10 @@ bool cpuSupportsAvx512() {
     return __builtin_cpu_supports("avx512f");
 }
 
-namespace {
-
-unsigned short x87ControlWord() {
-    unsigned short control;
-    __asm__ volatile("fnstcw %0" : "=m"(control));
-    return control;
-}
-
-void setX87ControlWord(unsigned short control) {
-    __asm__ volatile("fldcw %0" : : "m"(control));
-}
-
-}  // namespace
-
-ScopedFloatingPointMode::ScopedFloatingPointMode()
-    : savedSseControl(_mm_getcsr()), savedX87Control(x87ControlWord()) {
+ScopedFloatingPointMode::ScopedFloatingPointMode() : savedSseControl(_mm_getcsr()) {
     _mm_setcsr(savedSseControl | kFlushToZero | kDenormalsAreZero);
-    setX87ControlWord(savedX87Control | kX87FullPrecision);
 }
 
 ScopedFloatingPointMode::~ScopedFloatingPointMode() {
-    setX87ControlWord(savedX87Control);
     _mm_setcsr(savedSseControl);
 }

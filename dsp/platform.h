@@ -32,12 +32,11 @@ bool cpuSupportsAvx2();
 /// True when the CPU and the operating system run AVX-512F instructions.
 bool cpuSupportsAvx512();
 
-/// While alive, the floating-point units run the way the signal engine is defined:
-/// the SSE unit flushes subnormal results to zero and reads subnormal inputs as zero
-/// (decaying filters in silence would otherwise spend most of their time on
-/// subnormals), and the x87 unit, which some maths libraries use for sin, cos and
-/// pow, rounds to its full 64-bit precision whatever precision the host's thread
-/// was given. The caller's settings come back on destruction.
+/// While alive, the SSE unit runs the way the signal engine is defined: it flushes
+/// subnormal results to zero and reads subnormal inputs as zero (decaying filters in
+/// silence would otherwise spend most of their time on subnormals). The engine does
+/// no x87 arithmetic, so the x87 unit's precision is left as the host set it. The
+/// caller's settings come back on destruction.
 class ScopedFloatingPointMode {
 public:
     ScopedFloatingPointMode();
@@ -47,5 +46,4 @@ public:
 
 private:
     unsigned savedSseControl;
-    unsigned short savedX87Control;
 };
