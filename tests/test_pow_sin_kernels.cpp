@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/pow_sin.h"
+#include "tests/effect_fixture.h"
 
 namespace {
 
@@ -91,6 +92,37 @@ TEST_P(PowSinKernels, SinGivesTheScalarTwinsBits) {
         std::vector<double> inPlace = x;
         GetParam().set().sin(inPlace.data(), inPlace.data(), count);
         expectSameBits(expected, inPlace, "sin in place");
+    }
+}
+
+// The whole effect, every program, gives the same bits whichever set it uses.
+TEST_P(PowSinKernels, EveryProgramSoundsTheSameAsWithTheScalarTwin) {
+    struct Unpin {
+        ~Unpin() { pinPowSinKernels(nullptr); }
+    } unpin;
+    StereoBuffer input(3000);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (size_t i = 0; i < input.frames(); ++i) {
+        const float tone = 0.8f * std::sin(0.05f * static_cast<float>(i));
+        input.left[i] = tone + 0.1f * sample(random);
+        input.right[i] = i < 1500 ? 0.0f : tone;  // silence, then the tone
+    }
+    for (int program = 0; program < 8; ++program) {
+        StereoBuffer outputs[2];
+        for (int k = 0; k < 2; ++k) {
+            pinPowSinKernels(k == 0 ? &scalarPowSinKernels() : &GetParam().set());
+            auto effect = makeEffect();
+            effect->setProgram(program);
+            effect->resume();
+            outputs[k] = renderInBlocks(*effect, input, {512, 77});
+        }
+        for (size_t i = 0; i < input.frames(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(outputs[0].left[i]), std::bit_cast<uint32_t>(outputs[1].left[i]))
+                << "program " << program << " frame " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(outputs[0].right[i]), std::bit_cast<uint32_t>(outputs[1].right[i]))
+                << "program " << program << " frame " << i;
+        }
     }
 }
 
