@@ -149,12 +149,12 @@ int main(int argc, char** argv) {
         const double y = uniform(random, -1.0, 1.0) * std::ldexp(1.0, static_cast<int>(random() % 62));
         f.record(oracle.pow(x, y), x, y);
     });
-    run("pow negative base, integer exponent", eighth / 2, [&](Family& f) {
+    run("pow negative base, integer exponent", eighth, [&](Family& f) {
         const double x = -logUniform(random, 1e-3, 1e3);
         const double y = std::round(uniform(random, -200.0, 200.0));
         f.record(oracle.pow(x, y), x, y);
     });
-    run("pow any two doubles", eighth / 2, [&](Family& f) {
+    run("pow any two doubles", eighth, [&](Family& f) {
         const double x = anyDouble(random), y = random() % 2 ? anyDouble(random) : uniform(random, -4.0, 4.0);
         f.record(oracle.pow(x, y), x, y);
     });
@@ -182,11 +182,11 @@ int main(int argc, char** argv) {
         const double x = withinUlps(random, oracle.nearHalfPiMultiple(n), 3);
         f.record(oracle.sin(x), x);
     });
-    run("sin any double (Payne-Hanek beyond 2^50)", eighth, [&](Family& f) {
+    run("sin any double (Payne-Hanek beyond 2^50)", 2 * eighth, [&](Family& f) {
         const double x = anyDouble(random);
         f.record(oracle.sin(x), x);
     });
-    run("cos |x| up to 1e15 and near multiples of pi/2", eighth, [&](Family& f) {
+    run("cos |x| up to 1e15 and near multiples of pi/2", 2 * eighth, [&](Family& f) {
         const double x = random() % 2 ? logUniform(random, 1e-300, 1e15)
                                       : withinUlps(random, oracle.nearHalfPiMultiple(std::floor(uniform(random, 0, 1e6))), 3);
         f.record(oracle.cos(x), x);
