@@ -19,11 +19,12 @@ constexpr PowSinKernelSet kSse2{"sse2", powArraysSse2, sinArraysSse2};
 constexpr PowSinKernelSet kAvx2{"avx2", powArraysAvx2, sinArraysAvx2};
 constexpr PowSinKernelSet kAvx512{"avx512", powArraysAvx512, sinArraysAvx512};
 
-std::atomic<const PowSinKernelSet*> pinned{nullptr};
+// The set in use: null until the first call looks at the CPU. No lock and no
+// guarded static, so that the first call may come from the audio thread.
+std::atomic<const PowSinKernelSet*> active{nullptr};
 
 const PowSinKernelSet& widest() {
-    static const PowSinKernelSet& best = cpuSupportsAvx512() ? kAvx512 : cpuSupportsAvx2() ? kAvx2 : kSse2;
-    return best;
+    return cpuSupportsAvx512() ? kAvx512 : cpuSupportsAvx2() ? kAvx2 : kSse2;
 }
 
 }  // namespace
@@ -40,8 +41,12 @@ bool cpuRunsPowSinKernels(const PowSinKernelSet& set) {
 }
 
 const PowSinKernelSet& activePowSinKernels() {
-    const PowSinKernelSet* set = pinned.load(std::memory_order_relaxed);
-    return set != nullptr ? *set : widest();
+    const PowSinKernelSet* set = active.load(std::memory_order_relaxed);
+    if (set == nullptr) {
+        set = &widest();
+        active.store(set, std::memory_order_relaxed);
+    }
+    return *set;
 }
 
-void pinPowSinKernels(const PowSinKernelSet* set) { pinned.store(set, std::memory_order_relaxed); }
+void pinPowSinKernels(const PowSinKernelSet* set) { active.store(set, std::memory_order_relaxed); }
