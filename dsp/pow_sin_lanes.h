@@ -339,6 +339,20 @@ OMBRELUX_LANE_INLINE Pair<D> constantHalves(double c) {
     return {splat<D>(h.hi), splat<D>(h.lo)};
 }
 
+constexpr double kShortReductionLimit = 0x1p22;
+
+/// Cody-Waite for |x| <= 2^22: there n < 2^22, so n times each 31-bit part of pi/2
+/// is exact, the first difference is exact, and the rest goes through exact sums.
+template <class D>
+OMBRELUX_LANE_INLINE Reduction<D> reduceShortByHalfPi(D x) {
+    const D shifted = x * kTwoOverPi + kRoundingShift;
+    const D n = shifted - kRoundingShift;
+    const Pair<D> s1 = twoSum(x - n * kShortHalfPi1, n * -kShortHalfPi2);
+    const Pair<D> s2 = twoSum(s1.hi, n * -kShortHalfPi3);
+    const D low = (s1.lo + s2.lo) - n * kShortHalfPi4;
+    return {twoSum(s2.hi, low), bitsOf(shifted)};
+}
+
 constexpr double kMediumReductionLimit = 0x1p29;
 
 /// The same with two of the four parts, for |x| <= 2^29: there n < 2^29, n * kHalfPi3
@@ -384,33 +398,51 @@ OMBRELUX_LANE_INLINE Reduction<D> reduceByHalfPi(D x) {
     return {r, bitsOf(shifted)};
 }
 
-/// sin(r + quadrant pi/2) for a reduced argument.
+/// sin r for |r| <= pi/4: r - r^3/3! + ... + r^17/17!, and r.lo cos r.
 template <class D>
-OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
-    const D h = reduced.r.hi;
-    const D l = reduced.r.lo;
+OMBRELUX_LANE_INLINE D sinOfSmall(Pair<D> r) {
+    const D h = r.hi;
     const D z = h * h;
-    // sin r = r - r^3/3! + ... + r^17/17!; the r.lo term is r.lo cos r.
-    const D sinSeries =
+    const D series =
         -1.0 / 6 +
         z * (1.0 / 120 +
              z * (-1.0 / 5040 +
                   z * (1.0 / 362880 +
                        z * (-1.0 / 39916800 +
                             z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 + z * (1.0 / 355687428096000)))))));
-    const D sinR = h + ((h * z) * sinSeries + l * (1.0 - 0.5 * z));
-    // cos r = 1 - r^2/2 + r^4/4! - ... - r^18/18!, with r^2/2 exact; the r.lo term is -r.lo sin r.
+    return h + ((h * z) * series + r.lo * (1.0 - 0.5 * z));
+}
+
+/// cos r for |r| <= pi/4: 1 - r^2/2 + r^4/4! - ... - r^18/18! with r^2/2 exact, and -r.lo sin r.
+template <class D>
+OMBRELUX_LANE_INLINE D cosOfSmall(Pair<D> r) {
+    const D h = r.hi;
+    const D z = h * h;
     const Pair<D> square = twoProduct(h, h);
     const Pair<D> head = fastTwoSum(splat<D>(1.0), square.hi * -0.5);
-    const D cosSeries =
+    const D series =
         1.0 / 24 +
         z * (-1.0 / 720 +
              z * (1.0 / 40320 +
                   z * (-1.0 / 3628800 +
                        z * (1.0 / 479001600 +
                             z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000 + z * (-1.0 / 6402373705728000)))))));
-    const D cosR = head.hi + (((head.lo - square.lo * 0.5) + (z * z) * cosSeries) - h * l);
-    const D value = (reduced.quadrant & 1) != 0 ? cosR : sinR;
+    return head.hi + (((head.lo - square.lo * 0.5) + (z * z) * series) - h * r.lo);
+}
+
+/// sin(r + quadrant pi/2) for a reduced argument. A vector whose lanes all need the
+/// same series computes only that one (neighbouring phases mostly share a quadrant).
+template <class D>
+OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
+    const auto odd = (reduced.quadrant & 1) != 0;
+    D value;
+    if (allLanes(odd)) {
+        value = cosOfSmall(reduced.r);
+    } else if (!anyLane(odd)) {
+        value = sinOfSmall(reduced.r);
+    } else {
+        value = odd ? cosOfSmall(reduced.r) : sinOfSmall(reduced.r);
+    }
     return (reduced.quadrant & 2) != 0 ? -value : value;
 }
 
@@ -418,12 +450,20 @@ OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
 /// zeros (sin keeps the sign), infinities and NaN.
 template <class D>
 OMBRELUX_LANE_INLINE D sinLanes(D x, int quarterTurns) {
-    const auto medium = magnitudeOf(x) <= kMediumReductionLimit;
-    Reduction<D> reduced = reduceMediumByHalfPi(x);
-    if (!allLanes(medium)) {
-        const Reduction<D> wide = reduceByHalfPi(x);
-        reduced = {{medium ? reduced.r.hi : wide.r.hi, medium ? reduced.r.lo : wide.r.lo},
-                   medium ? reduced.quadrant : wide.quadrant};
+    // Each lane takes the cheapest reduction its own |x| allows.
+    const D ax = magnitudeOf(x);
+    const auto isShort = ax <= kShortReductionLimit;
+    Reduction<D> reduced = reduceShortByHalfPi(x);
+    if (!allLanes(isShort)) {
+        const auto medium = ax <= kMediumReductionLimit;
+        Reduction<D> longer = reduceMediumByHalfPi(x);
+        if (!allLanes(medium)) {
+            const Reduction<D> wide = reduceByHalfPi(x);
+            longer = {{medium ? longer.r.hi : wide.r.hi, medium ? longer.r.lo : wide.r.lo},
+                      medium ? longer.quadrant : wide.quadrant};
+        }
+        reduced = {{isShort ? reduced.r.hi : longer.r.hi, isShort ? reduced.r.lo : longer.r.lo},
+                   isShort ? reduced.quadrant : longer.quadrant};
     }
     reduced.quadrant = reduced.quadrant + static_cast<uint64_t>(quarterTurns);
     D result = sinOfReduced(reduced);

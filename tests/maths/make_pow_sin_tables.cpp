@@ -140,5 +140,15 @@ int main() {
         printConstant(name, part);
         mpfr_sub_d(rest.v, rest.v, part, MPFR_RNDN);
     }
+
+    // pi/2 in three 31-bit parts and a rest: n times each part is exact for n < 2^22.
+    std::printf("// pi/2 = kShortHalfPi1 + kShortHalfPi2 + kShortHalfPi3 + kShortHalfPi4, parts of 31 bits\n");
+    mpfr_set(rest.v, halfPi.v, MPFR_RNDN);
+    const char* shortNames[] = {"kShortHalfPi1", "kShortHalfPi2", "kShortHalfPi3", "kShortHalfPi4"};
+    for (int k = 0; k < 4; ++k) {
+        const double part = k < 3 ? roundedTo(rest.v, 31) : mpfr_get_d(rest.v, MPFR_RNDN);
+        printConstant(shortNames[k], part);
+        mpfr_sub_d(rest.v, rest.v, part, MPFR_RNDN);
+    }
     return 0;
 }
