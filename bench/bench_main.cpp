@@ -60,7 +60,7 @@ void printRatios(const std::map<std::string, double>& times) {
         const double effect = perFrame(times, std::string(kEffectPrefix) + m.mode);
         const double silence = perFrame(times, std::string(kSilencePrefix) + m.mode);
         if (effect <= 0.0) continue;
-        std::printf("  %-9s %8.1f ns = %.2f x linear [<= %.0f]; silence after loud %.2f x loud [<= 1.1]; "
+        std::printf("  %-9s %8.1f ns = %.2f x linear [<= %.1f]; silence after loud %.2f x loud [<= 1.1]; "
                     "one instance at 48 kHz %.2f %% of a core\n",
                     m.mode, effect, effect / linear, m.target, silence > 0.0 ? silence / effect : 0.0,
                     effect * kHostRate * 1e-9 * 100.0);
