@@ -16,6 +16,12 @@ uint64_t bitsFrom(const uint32_t* words, int lowBit) {
     return low >> offset | static_cast<uint64_t>(words[word + 2]) << (64 - offset);
 }
 
+/// v < 2^53 as a double, by its bits: 32-bit x86 would convert on the x87 unit.
+double exactDouble(uint64_t v) {
+    const double half = __builtin_bit_cast(double, (v >> 1) | 0x4330000000000000u) - 0x1p52;  // below 2^52
+    return half * 2.0 + ((v & 1) != 0 ? 1.0 : 0.0);
+}
+
 double powerOfTwo(int exponent) {  // normal range only
     return __builtin_bit_cast(double, static_cast<uint64_t>(exponent + 1023) << 52);
 }
@@ -59,8 +65,8 @@ Reduction<double> reduceHuge(double x) {
     const int shift = __builtin_clzll(fractionHi | 1);
     const uint64_t top = fractionHi << shift | (shift != 0 ? fractionLo >> (64 - shift) : 0);
     const uint64_t rest = fractionLo << shift;
-    const double f = static_cast<double>(top >> 11) * powerOfTwo(-53 - shift);
-    const double fLow = static_cast<double>((top & 0x7FF) << 42 | rest >> 22) * powerOfTwo(-106 - shift);
+    const double f = exactDouble(top >> 11) * powerOfTwo(-53 - shift);
+    const double fLow = exactDouble((top & 0x7FF) << 42 | rest >> 22) * powerOfTwo(-106 - shift);
 
     // r = f pi/2 in double-double.
     const Pair<double> p = twoProduct(f, kHalfPi1);
