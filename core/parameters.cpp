@@ -77,6 +77,7 @@ const char* shaperTypeName(int32_t type) {
 
 void EffectCore::setParameter(int32_t index, float value) {
     if (!isParameterIndex(index)) return;
+    const ScopedFloatingPointMode floatingPointMode;  // the same targets, and no trap on NaN, on every host
     EffectProgram& program = programs[current];
     switch (index) {
         case kParamType:

@@ -9,8 +9,10 @@
 
 namespace {
 constexpr std::size_t kBlockAlignment = kAlignedBlockBytes;
-constexpr unsigned kFlushToZero = 0x8000;     // MXCSR.FZ
-constexpr unsigned kDenormalsAreZero = 0x0040;  // MXCSR.DAZ
+constexpr unsigned kSseAllExceptionsMasked = 0x1F80;  // MXCSR bits 7 to 12; rounding bits 0: to nearest
+constexpr unsigned kFlushToZero = 0x8000;             // MXCSR.FZ
+constexpr unsigned kDenormalsAreZero = 0x0040;        // MXCSR.DAZ
+constexpr unsigned kEngineSseState = kSseAllExceptionsMasked | kFlushToZero | kDenormalsAreZero;
 }  // namespace
 
 void* alignedAllocate(std::size_t bytes) {
@@ -52,10 +54,10 @@ bool cpuSupportsAvx512() {
     return __builtin_cpu_supports("avx512f");
 }
 
-ScopedFloatingPointMode::ScopedFloatingPointMode() : savedSseControl(_mm_getcsr()) {
-    _mm_setcsr(savedSseControl | kFlushToZero | kDenormalsAreZero);
+ScopedFloatingPointMode::ScopedFloatingPointMode() : savedSseState(_mm_getcsr()) {
+    _mm_setcsr(kEngineSseState);
 }
 
 ScopedFloatingPointMode::~ScopedFloatingPointMode() {
-    _mm_setcsr(savedSseControl);
+    _mm_setcsr(savedSseState);
 }

@@ -1,5 +1,5 @@
 // The few things the signal engine needs from the platform: aligned blocks, the
-// CPU's instruction sets, and control over how the FPU treats subnormal numbers.
+// CPU's instruction sets, and the floating-point state it computes in.
 // Every platform difference of the engine lives here.
 #pragma once
 
@@ -32,11 +32,15 @@ bool cpuSupportsAvx2();
 /// True when the CPU and the operating system run AVX-512F instructions.
 bool cpuSupportsAvx512();
 
-/// While alive, the SSE unit runs the way the signal engine is defined: it flushes
-/// subnormal results to zero and reads subnormal inputs as zero (decaying filters in
-/// silence would otherwise spend most of their time on subnormals). The engine does
-/// no x87 arithmetic, so the x87 unit's precision is left as the host set it. The
-/// caller's settings come back on destruction.
+/// While alive, the floating-point units run in the one state the signal engine is
+/// defined in, whatever state the host's thread was given: round to nearest (another
+/// rounding mode would change every output bit), every exception masked (hosts that
+/// unmask some would trap on NaN or infinity input), subnormal results flushed to zero
+/// and subnormal inputs read as zero (decaying filters in silence would otherwise
+/// spend most of their time on subnormals), and no exception flag raised yet. The
+/// caller's state comes back exactly on destruction, its exception flags included:
+/// what the engine raises inside is its own business, not the host's. The engine
+/// does no x87 arithmetic, so the x87 unit is left as the host set it.
 class ScopedFloatingPointMode {
 public:
     ScopedFloatingPointMode();
@@ -45,5 +49,5 @@ public:
     ScopedFloatingPointMode& operator=(const ScopedFloatingPointMode&) = delete;
 
 private:
-    unsigned savedSseControl;
+    unsigned savedSseState;
 };

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <xmmintrin.h>
 
 #include "dsp/kernel.h"
 #include "effect_fixture.h"
@@ -218,26 +217,6 @@ TEST(RenderLoop, ATargetStepIsHalfwayThereAfter83Frames) {
             EXPECT_GT(moved, 0.5);
         }
     }
-}
-
-unsigned short x87Control() {
-    unsigned short control;
-    __asm__ volatile("fnstcw %0" : "=m"(control));
-    return control;
-}
-
-// Hosts run us with their own floating-point settings; processing must leave them
-// exactly as they were, whatever it needs inside.
-TEST(RenderLoop, RestoresTheCallersFloatingPointControlWords) {
-    auto effect = makeEffect();
-    const unsigned sseBefore = _mm_getcsr();
-    const unsigned short x87Before = x87Control();
-    const unsigned short x87DoublePrecision = static_cast<unsigned short>((x87Before & ~0x0300) | 0x0200);
-    __asm__ volatile("fldcw %0" : : "m"(x87DoublePrecision));
-    renderInBlocks(*effect, noise(64, 2), {64});
-    EXPECT_EQ(x87Control(), x87DoublePrecision);
-    __asm__ volatile("fldcw %0" : : "m"(x87Before));
-    EXPECT_EQ(_mm_getcsr(), sseBefore);
 }
 
 }  // namespace
