@@ -2,7 +2,9 @@
 // sample rate, parameters and programs.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -162,8 +164,9 @@ TEST_P(ParameterTarget, MapsTheValueAndShowsIt) {
     const TargetCase& c = GetParam();
     auto effect = makeEffect();
     effect->setParameter(c.index, c.value);
-    EXPECT_EQ(targetOf(*effect, c.index), c.target);
-    EXPECT_EQ(effect->getParameter(c.index), c.value);
+    // Bit for bit, so that a NaN must stay that NaN.
+    EXPECT_EQ(std::bit_cast<uint32_t>(targetOf(*effect, c.index)), std::bit_cast<uint32_t>(c.target));
+    EXPECT_EQ(std::bit_cast<uint32_t>(effect->getParameter(c.index)), std::bit_cast<uint32_t>(c.value));
     EXPECT_EQ(displayOf(*effect, c.index), c.display);
 }
 
@@ -180,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{kParamMaster, 0.0f, 0.0000001f, "-140.000"},
                       // 0.1f lies just above the double 0.1, so it already takes the decibel line.
                       TargetCase{kParamMaster, 0.1f, static_cast<float>(std::pow(10.0, -3.0 * (1.0 - (0.1f - 0.1) * (1 / 0.9)))), "-60.0000"},
-                      TargetCase{kParamMaster, 0.05f, static_cast<float>(0.05f * 0.0099999 + 0.0000001), "-66.0190"}));
+                      TargetCase{kParamMaster, 0.05f, static_cast<float>(0.05f * 0.0099999 + 0.0000001), "-66.0190"},
+                      // Levels not above 0, whatever host sent them, show as minus infinity.
+                      TargetCase{kParamMaster, -1.0f, static_cast<float>(-1.0f * 0.0099999 + 0.0000001), "-oo"},
+                      TargetCase{kParamMaster, kNan, kNan, "-oo"}));
 
 TEST(Parameters, InvalidIndicesChangeNothingAndLeaveTextsAlone) {
     auto effect = makeEffect();

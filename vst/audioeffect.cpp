@@ -223,7 +223,7 @@ void AudioEffect::float2string(float value, char* text, VstInt32 maxLen) {
 }
 
 void AudioEffect::dB2string(float value, char* text, VstInt32 maxLen) {
-    if (value <= 0.0f) {
+    if (!std::isgreater(value, 0.0f)) {  // NaN too; a quiet comparison, no exception raised
         copyText(text, "-oo", maxLen);
         return;
     }
