@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "dsp/kernel.h"
@@ -26,6 +27,41 @@ TEST_F(KernelFixture, IsSymmetricWithUnitCentreAndZeroEnds) {
 TEST_F(KernelFixture, SumIsALittleAboveSeventeen) {
     EXPECT_GT(sum, 17.0);
     EXPECT_LT(sum, 17.2);
+}
+
+// The kernel from its definition, at long double precision and with long double pi:
+// a Blackman window over taps -256 to +256 times the sinc with its first zero at tap
+// 256 / 15 (15/16 of the host's Nyquist frequency at 16x), taps below 1e-7 dropped.
+long double exactTap(int i) {
+    const long double pi = 3.14159265358979323846264338327950288L;
+    const long double n = i - 256;
+    const long double x = n * 15.0L * pi / 256.0L;
+    const long double sinc = std::fabs(x) < 1e-7L ? 1.0L : std::sin(x) / x;
+    const long double window = 0.42L + 0.5L * std::cos(pi * n / 256.0L) + 0.08L * std::cos(2.0L * pi * n / 256.0L);
+    const long double tap = sinc * window;
+    return std::fabs(tap) < 1e-7L ? 0.0L : tap;
+}
+
+/// How far `exact` lies from the nearest value halfway between two floats, where
+/// rounding to float could go either way.
+long double distanceFromRoundingBoundary(long double exact) {
+    const float rounded = static_cast<float>(exact);
+    const long double up = std::nextafter(rounded, 2.0f), down = std::nextafter(rounded, -2.0f);
+    return std::min(std::fabs(exact - (rounded + up) / 2.0L), std::fabs(exact - (rounded + down) / 2.0L));
+}
+
+TEST_F(KernelFixture, TapsAndSumMatchTheDefinition) {
+    // The code computes in double: its taps may be off by about 1e-15, which decides
+    // the float only for an exact value that close to a rounding boundary.
+    constexpr long double kDoubleError = 1e-14L;
+    for (int i : {2, 9, 40, 97, 150, 201, 239, 250, 255, 256, 270, 333, 400, 479, 508}) {
+        const long double exact = exactTap(i);
+        ASSERT_GT(distanceFromRoundingBoundary(exact), kDoubleError) << "tap " << i << " cannot be pinned";
+        EXPECT_EQ(h[i], static_cast<float>(exact)) << "tap " << i;
+    }
+    long double exactSum = 0.0L;
+    for (int i = 0; i < kKernelTaps; ++i) exactSum += exactTap(i);
+    EXPECT_NEAR(sum, exactSum, 1e-12L * exactSum);
 }
 
 TEST_F(KernelFixture, BothBuildersReturnTheKernelSum) {
