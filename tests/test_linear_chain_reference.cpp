@@ -93,20 +93,21 @@ TEST(InstructionSets, EveryProgramSoundsTheSameOnEachOne) {
         input.left[i] = 0.7f * std::sin(0.02f * static_cast<float>(i)) + 0.2f * sample(random);
         input.right[i] = sample(random);
     }
+    const auto render = [&input](const FilterKernelSet& kernels, VstInt32 program) {
+        auto effect = makeEffect();
+        effect->useFilterKernels(kernels);
+        effect->setProgram(program);
+        return renderInBlocks(*effect, input, {512});
+    };
     for (VstInt32 program = 0; program < kNumPrograms; ++program) {
-        std::vector<StereoBuffer> outputs;
-        for (const FilterKernelSet* kernels : {&scalarFilterKernels(), &sse3FilterKernels(), &avxFilterKernels()}) {
-            if (kernels == &avxFilterKernels() && !cpuSupportsAvx()) continue;
-            auto effect = makeEffect();
-            effect->useFilterKernels(*kernels);
-            effect->setProgram(program);
-            outputs.push_back(renderInBlocks(*effect, input, {512}));
-        }
-        for (const StereoBuffer& other : outputs) {
-            EXPECT_EQ(std::memcmp(other.left.data(), outputs[0].left.data(), input.frames() * sizeof(float)), 0)
-                << "program " << program;
-            EXPECT_EQ(std::memcmp(other.right.data(), outputs[0].right.data(), input.frames() * sizeof(float)), 0)
-                << "program " << program;
+        const StereoBuffer expected = render(scalarFilterKernels(), program);
+        for (const KernelChoice& vector : {KernelChoice{"sse3", sse3FilterKernels}, KernelChoice{"avx", avxFilterKernels}}) {
+            if (vector.kernels == avxFilterKernels && !cpuSupportsAvx()) continue;
+            const StereoBuffer actual = render(vector.kernels(), program);
+            EXPECT_EQ(std::memcmp(actual.left.data(), expected.left.data(), input.frames() * sizeof(float)), 0)
+                << vector.name << " against scalar, program " << program;
+            EXPECT_EQ(std::memcmp(actual.right.data(), expected.right.data(), input.frames() * sizeof(float)), 0)
+                << vector.name << " against scalar, program " << program;
         }
     }
 }

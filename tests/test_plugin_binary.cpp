@@ -102,6 +102,29 @@ TEST_F(OurPlugin, IdentityAnswersThroughTheDispatcher) {
         EXPECT_EQ(dispatch(effect, opcode), 0) << "opcode " << opcode;
 }
 
+// Hosts save and restore the effect through its parameters and program names: it
+// declares no chunks, and real chunk requests leave everything as it was.
+TEST_F(OurPlugin, ChunkRequestsWithRealPointersAreDeclinedAndChangeNothing) {
+    EXPECT_EQ(effect->flags & effFlagsProgramChunks, 0);
+    dispatch(effect, effSetProgram, 0, 4);
+    effect->setParameter(effect, 2, 0.3f);
+    const std::vector<unsigned char> savedElsewhere(256, 0xA5);
+    for (VstInt32 isPreset : {0, 1}) {
+        int hostsMarker = 0;
+        void* data = &hostsMarker;
+        EXPECT_EQ(dispatch(effect, effGetChunk, isPreset, 0, &data), 0) << "preset " << isPreset;
+        EXPECT_EQ(data, &hostsMarker) << "preset " << isPreset;
+
+        std::vector<unsigned char> chunk = savedElsewhere;
+        EXPECT_EQ(dispatch(effect, effSetChunk, isPreset, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 0)
+            << "preset " << isPreset;
+        EXPECT_EQ(chunk, savedElsewhere) << "preset " << isPreset;
+        EXPECT_EQ(dispatch(effect, effGetProgram), 4) << "preset " << isPreset;
+        EXPECT_EQ(effect->getParameter(effect, 2), 0.3f) << "preset " << isPreset;
+        EXPECT_EQ(textOf(effect, effGetProgramName), "Smoky Tube") << "preset " << isPreset;
+    }
+}
+
 TEST_F(OurPlugin, ParametersThroughTheRecord) {
     effect->setParameter(effect, 1, 0.5f);
     EXPECT_EQ(effect->getParameter(effect, 1), 0.5f);

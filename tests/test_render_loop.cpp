@@ -184,13 +184,17 @@ TEST(RenderLoop, ZeroOrNegativeFrameCountsChangeNothing) {
     renderInBlocks(*effect, input, {200});
 
     for (VstInt32 frames : {0, -1, -512}) {
+        // Values the effect would never write: a written 0 or any output shows.
         StereoBuffer untouched(4);
         std::fill(untouched.left.begin(), untouched.left.end(), 42.0f);
+        std::fill(untouched.right.begin(), untouched.right.end(), -42.0f);
         float* inputs[2] = {const_cast<float*>(input.left.data()), const_cast<float*>(input.right.data())};
         float* outputs[2] = {untouched.left.data(), untouched.right.data()};
         effect->processReplacing(inputs, outputs, frames);
-        EXPECT_EQ(untouched.left[0], 42.0f);
-        EXPECT_EQ(untouched.right[0], 0.0f);
+        for (size_t t = 0; t < untouched.frames(); ++t) {
+            EXPECT_EQ(untouched.left[t], 42.0f) << frames << " frames, frame " << t;
+            EXPECT_EQ(untouched.right[t], -42.0f) << frames << " frames, frame " << t;
+        }
     }
     const StereoBuffer expected = renderInBlocks(*reference, input, {400});
     const StereoBuffer actual = renderInBlocks(*effect, input, {400});
