@@ -1,0 +1,73 @@
+#include "host/formats/open_plugin.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "host/formats/lv2/lv2_plugin.h"
+#include "host/formats/lv2/lv2_world.h"
+#include "host/formats/vst2/vst2_plugin.h"
+#include "host/plugin_library.h"
+#include "host/quoted.h"
+
+namespace {
+
+/// "scheme:rest", the scheme a letter and then letters, digits, '+', '-' or '.'.
+bool looksLikeUri(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+        !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    for (size_t i = 1; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Plugin> openBundle(const std::filesystem::path& folder) {
+    const auto plugins = Lv2World::get().loadBundle(folder);
+    if (plugins.empty()) {
+        throw PluginLoadError(quoted(folder) + " is not an LV2 bundle with a plug-in in it (no manifest.ttl naming one)");
+    }
+    if (plugins.size() > 1) {
+        std::string uris;
+        for (const LilvPlugin* plugin : plugins) {
+            uris += std::string("\n  ") + lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+        }
+        throw PluginLoadError("the LV2 bundle " + quoted(folder) + " holds " + std::to_string(plugins.size()) +
+                              " plug-ins; name one by its URI:" + uris);
+    }
+    return std::make_unique<Lv2Plugin>(plugins.front());
+}
+
+std::unique_ptr<Plugin> openUri(const std::string& uri) {
+    Lv2World& world = Lv2World::get();
+    const LilvPlugin* plugin = world.find(uri);
+    if (plugin == nullptr) {
+        world.loadInstalled();
+        plugin = world.find(uri);
+    }
+    if (plugin == nullptr) {
+        throw PluginLoadError("no LV2 plug-in <" + uri + "> is installed (looked in the bundles on LV2_PATH, "
+                              "by default ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2)");
+    }
+    return std::make_unique<Lv2Plugin>(plugin);
+}
+
+}  // namespace
+
+const char* formatName(PluginFormat format) { return format == PluginFormat::Lv2 ? "LV2" : "VST 2.4"; }
+
+std::unique_ptr<Plugin> openPlugin(const std::string& named) {
+    const std::filesystem::path path(named);
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return openBundle(path);
+    }
+    if (std::filesystem::exists(path, error) || !looksLikeUri(named)) {
+        return std::make_unique<Vst2Plugin>(path);
+    }
+    return openUri(named);
+}

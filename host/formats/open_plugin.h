@@ -1,0 +1,14 @@
+// Turns what the user names with --plugin into a plug-in of the right format: a
+// VST 2.4 binary, an LV2 bundle folder, or an LV2 plug-in's URI.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/formats/plugin.h"
+
+/// A folder is an LV2 bundle (it must describe exactly one plug-in); an existing
+/// file is a VST 2.4 binary; anything else with a scheme ("urn:", "http:") is an
+/// LV2 URI looked up among the installed bundles. Throws `PluginLoadError` with
+/// the reason, in words meant for the user.
+std::unique_ptr<Plugin> openPlugin(const std::string& named);

@@ -1,0 +1,86 @@
+// What the commands need of a plug-in, whatever its format: who it is, its
+// parameters with their ranges and texts, its programs or presets, its delay, and
+// audio processing in blocks between activate and deactivate. One implementation
+// per format sits in the folder of that format.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class PluginFormat { Vst2, Lv2 };
+
+/// "VST 2.4" or "LV2", as the user reads it.
+const char* formatName(PluginFormat format);
+
+/// A labelled value a parameter offers (a switch position, an enumeration entry).
+struct ScalePoint {
+    std::string label;
+    float value = 0.0f;
+};
+
+/// One parameter. Values are in the parameter's own range: 0 to 1 for VST 2.4
+/// parameters, the control port's minimum to maximum for LV2.
+struct ParameterInfo {
+    std::string symbol;  // VST 2.4: the index as text; LV2: the port symbol
+    std::string name;
+    std::string unit;    // VST 2.4: the label the plug-in shows; LV2: the unit's symbol
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+    bool integer = false;      // only whole numbers mean something
+    bool enumeration = false;  // only the scale points mean something
+    std::vector<ScalePoint> scalePoints;
+};
+
+/// What the plug-in says about itself, in the terms both formats share.
+struct PluginDescription {
+    PluginFormat format = PluginFormat::Vst2;
+    std::string location;  // VST 2.4: the binary; LV2: the plug-in's URI
+    std::string name;
+    std::string author;
+    std::string kind;  // VST 2.4: the category; LV2: the plug-in class
+    int audioInputs = 0;
+    int audioOutputs = 0;
+};
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+
+    virtual PluginDescription description() const = 0;
+
+    /// The sample rate and the most frames any process call will carry. Call it
+    /// before choosing a program or parameters, and only while deactivated: an
+    /// LV2 plug-in learns its rate when it is made, and is made again for a new one.
+    virtual void prepare(double sampleRate, int maxBlockFrames) = 0;
+    virtual double sampleRate() const = 0;
+    virtual int maxBlockFrames() const = 0;
+
+    virtual int parameterCount() const = 0;
+    virtual ParameterInfo parameterInfo(int index) const = 0;
+    virtual float parameter(int index) const = 0;
+    /// `value` in the parameter's own range; what the plug-in does with values
+    /// outside it is its own affair.
+    virtual void setParameter(int index, float value) = 0;
+    /// The value as the plug-in shows it to a user, unit included where it has one.
+    virtual std::string parameterDisplay(int index) const = 0;
+
+    /// VST 2.4 programs, or LV2 presets in the order of their labels.
+    virtual int programCount() const = 0;
+    virtual std::string programName(int index) const = 0;
+    virtual void selectProgram(int index) = 0;
+
+    /// The delay the plug-in reports now, in frames; read afresh on every call,
+    /// since plug-ins may change it once audio runs.
+    virtual int latency() const = 0;
+
+    /// Switching on clears the plug-in's audio state; switching off allows `prepare`.
+    virtual void activate() = 0;
+    virtual void deactivate() = 0;
+    virtual bool isActive() const = 0;
+
+    /// One block: `inputs` and `outputs` hold one buffer per audio input and output
+    /// of at least `frames` samples, `frames` at most `maxBlockFrames()`. The
+    /// inputs are left as they were.
+    virtual void process(const float* const* inputs, float* const* outputs, int frames) = 0;
+};

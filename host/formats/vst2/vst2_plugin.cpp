@@ -1,0 +1,81 @@
+#include "host/formats/vst2/vst2_plugin.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr const char* kCategoryNames[] = {
+    "unknown", "effect",  "synth",       "analysis",        "mastering", "spatializer",
+    "room fx", "surround fx", "restoration", "offline process", "shell",     "generator",
+};
+
+std::string categoryName(VstInt32 category) {
+    const bool known = category >= 0 && category < static_cast<VstInt32>(std::size(kCategoryNames));
+    return known ? kCategoryNames[category] : "category " + std::to_string(category);
+}
+
+std::string joinedWithSpace(const std::string& a, const std::string& b) {
+    return b.empty() ? a : a + " " + b;
+}
+
+}  // namespace
+
+Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary) {
+    for (VstInt32 index = 0; index < instance_.numParams(); ++index) {
+        defaults_.push_back(instance_.parameter(index));
+    }
+    makeScratch();
+}
+
+Vst2Plugin::~Vst2Plugin() = default;
+
+PluginDescription Vst2Plugin::description() const {
+    const PluginIdentity id = instance_.identity();
+    PluginDescription description;
+    description.format = PluginFormat::Vst2;
+    description.location = instance_.path().string();
+    description.name = id.effectName.empty() ? id.product : id.effectName;
+    description.author = id.vendor;
+    description.kind = categoryName(id.category);
+    description.audioInputs = id.numInputs;
+    description.audioOutputs = id.numOutputs;
+    return description;
+}
+
+void Vst2Plugin::prepare(double sampleRate, int maxBlockFrames) {
+    instance_.setSampleRate(static_cast<float>(sampleRate));
+    instance_.setBlockSize(maxBlockFrames);
+    makeScratch();
+}
+
+void Vst2Plugin::makeScratch() {
+    inputCopies_.assign(static_cast<size_t>(std::max<VstInt32>(0, instance_.numInputs())),
+                        std::vector<float>(static_cast<size_t>(instance_.blockSize()), 0.0f));
+    inputPointers_.clear();
+    for (auto& copy : inputCopies_) {
+        inputPointers_.push_back(copy.data());
+    }
+}
+
+ParameterInfo Vst2Plugin::parameterInfo(int index) const {
+    ParameterInfo info;
+    info.symbol = std::to_string(index);
+    info.name = instance_.parameterName(index);
+    info.unit = instance_.parameterLabel(index);
+    info.minimum = 0.0f;
+    info.maximum = 1.0f;
+    info.defaultValue = index < static_cast<int>(defaults_.size()) ? defaults_[static_cast<size_t>(index)] : 0.0f;
+    return info;
+}
+
+std::string Vst2Plugin::parameterDisplay(int index) const {
+    return joinedWithSpace(instance_.parameterDisplay(index), instance_.parameterLabel(index));
+}
+
+void Vst2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
+    for (size_t channel = 0; channel < inputCopies_.size(); ++channel) {
+        std::copy_n(inputs[channel], frames, inputCopies_[channel].data());
+    }
+    instance_.processReplacing(inputPointers_.data(), const_cast<float**>(outputs), frames);
+}

@@ -1,0 +1,53 @@
+// A VST 2.4 plug-in behind the format-neutral interface, driven through our loader.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "host/formats/plugin.h"
+#include "host/plugin_instance.h"
+
+class Vst2Plugin : public Plugin {
+public:
+    /// Loads the binary and opens one effect; throws `PluginLoadError`.
+    explicit Vst2Plugin(const std::filesystem::path& binary);
+    ~Vst2Plugin() override;
+
+    PluginDescription description() const override;
+    void prepare(double sampleRate, int maxBlockFrames) override;
+    double sampleRate() const override { return instance_.sampleRate(); }
+    int maxBlockFrames() const override { return instance_.blockSize(); }
+
+    int parameterCount() const override { return instance_.numParams(); }
+    ParameterInfo parameterInfo(int index) const override;
+    float parameter(int index) const override { return instance_.parameter(index); }
+    void setParameter(int index, float value) override { instance_.setParameter(index, value); }
+    std::string parameterDisplay(int index) const override;
+
+    int programCount() const override { return instance_.numPrograms(); }
+    std::string programName(int index) const override { return instance_.programName(index); }
+    void selectProgram(int index) override { instance_.setProgram(index); }
+
+    int latency() const override { return instance_.initialDelay(); }
+
+    void activate() override { instance_.resume(); }
+    void deactivate() override { instance_.suspend(); }
+    bool isActive() const override { return instance_.isOn(); }
+
+    void process(const float* const* inputs, float* const* outputs, int frames) override;
+
+    /// The effect itself, for what only VST 2.4 has (unique ID, flags, opcodes).
+    PluginInstance& instance() { return instance_; }
+    const PluginInstance& instance() const { return instance_; }
+
+private:
+    void makeScratch();
+
+    PluginInstance instance_;
+    std::vector<float> defaults_;  // the values the freshly opened effect reported
+    // The effect's process call takes writable inputs, and some plug-ins do write
+    // into them; it gets copies so that the caller's stay as they were.
+    std::vector<std::vector<float>> inputCopies_;
+    std::vector<float*> inputPointers_;
+};
