@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/formats/open_plugin.h"
 #include "host/isolated_plugin_run.h"
+#include "host/lv2_info.h"
 #include "host/plugin_instance.h"
 #include "host/plugin_limits.h"
 #include "host/render_command.h"
@@ -109,7 +111,18 @@ std::string describePlugin(const std::filesystem::path& plugin, const StepCallba
 
 }  // namespace
 
-void runInfo(const std::filesystem::path& plugin, std::ostream& out) {
+void runInfo(const std::filesystem::path& plugin, std::ostream& out, bool lv2) {
+    if (lv2 || (!plugin.empty() && formatOfName(plugin.string()) == PluginFormat::Lv2)) {
+        const std::string named = plugin.string();
+        out << runPluginIsolated(named.empty() ? std::filesystem::path("our LV2 build") : plugin,
+                                 [&named](const StepCallback& step) {
+                                     step("describing itself");
+                                     std::ostringstream text;
+                                     runLv2Info(named, text);
+                                     return text.str();
+                                 });
+        return;
+    }
     const std::filesystem::path path = chosenPlugin(plugin);
     out << runPluginIsolated(path, [&path](const StepCallback& step) { return describePlugin(path, step); });
 }

@@ -4,5 +4,6 @@
 #include <filesystem>
 #include <ostream>
 
-/// `plugin` empty: our own plug-in. Throws std::runtime_error if it cannot be loaded.
-void runInfo(const std::filesystem::path& plugin, std::ostream& out);
+/// `plugin` empty: our own plug-in, the LV2 build if `lv2` is set. A bundle folder
+/// or a URI is shown as an LV2 plug-in. Throws std::runtime_error if it cannot be loaded.
+void runInfo(const std::filesystem::path& plugin, std::ostream& out, bool lv2 = false);

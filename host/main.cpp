@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr const char* kPluginHelp = "VST 2.4 plug-in binary to load instead of Ombrelux";
+constexpr const char* kInfoPluginHelp =
+    "Plug-in to describe instead of Ombrelux: a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
 
 void addRender(CLI::App& app, RenderCommandOptions& options) {
     CLI::App* render = app.add_subcommand("render", "Render an audio file through the plug-in into another");
@@ -49,10 +51,12 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
     render->callback([&options] { runRender(options); });
 }
 
-void addInfo(CLI::App& app, std::filesystem::path& plugin) {
+void addInfo(CLI::App& app, std::filesystem::path& plugin, std::string& format) {
     CLI::App* info = app.add_subcommand("info", "Show the plug-in's identity, parameters and programs");
-    info->add_option("--plugin", plugin, kPluginHelp);
-    info->callback([&plugin] { runInfo(plugin, std::cout); });
+    info->add_option("--plugin", plugin, kInfoPluginHelp);
+    info->add_option("--format", format, "Without --plugin: which build of Ombrelux, vst (the default) or lv2")
+        ->check(CLI::IsMember({"vst", "lv2"}));
+    info->callback([&plugin, &format] { runInfo(plugin, std::cout, format == "lv2"); });
 }
 
 void addDemo(CLI::App& app, DemoCommandOptions& options) {
@@ -126,9 +130,10 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     RenderCommandOptions renderOptions;
     std::filesystem::path infoPlugin;
+    std::string infoFormat = "vst";
     DemoCommandOptions demoOptions;
     addRender(app, renderOptions);
-    addInfo(app, infoPlugin);
+    addInfo(app, infoPlugin, infoFormat);
     addDemo(app, demoOptions);
     addValidateCommand(app);
 

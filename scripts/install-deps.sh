@@ -15,8 +15,9 @@ packages=(
   # The LV2 plug-in: headers and vocabularies, the host library for its tests,
   # and the tools that check and run the bundle.
   lv2-dev liblilv-dev lilv-utils serdi sordi
-  # Third-party VST 2.4 plug-ins our host is tested against.
+  # Third-party VST 2.4 and LV2 plug-ins our host is tested against.
   dpf-plugins-vst lsp-plugins-vst
+  mda-lv2 x42-plugins lsp-plugins-lv2 dpf-plugins-lv2
 )
 need_i386=false
 for option in "$@"; do

@@ -60,14 +60,20 @@ std::unique_ptr<Plugin> openUri(const std::string& uri) {
 
 const char* formatName(PluginFormat format) { return format == PluginFormat::Lv2 ? "LV2" : "VST 2.4"; }
 
-std::unique_ptr<Plugin> openPlugin(const std::string& named) {
+PluginFormat formatOfName(const std::string& named) {
     const std::filesystem::path path(named);
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return openBundle(path);
+        return PluginFormat::Lv2;
     }
-    if (std::filesystem::exists(path, error) || !looksLikeUri(named)) {
+    return std::filesystem::exists(path, error) || !looksLikeUri(named) ? PluginFormat::Vst2 : PluginFormat::Lv2;
+}
+
+std::unique_ptr<Plugin> openPlugin(const std::string& named) {
+    const std::filesystem::path path(named);
+    if (formatOfName(named) == PluginFormat::Vst2) {
         return std::make_unique<Vst2Plugin>(path);
     }
-    return openUri(named);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) ? openBundle(path) : openUri(named);
 }

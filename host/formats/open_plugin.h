@@ -12,3 +12,6 @@
 /// LV2 URI looked up among the installed bundles. Throws `PluginLoadError` with
 /// the reason, in words meant for the user.
 std::unique_ptr<Plugin> openPlugin(const std::string& named);
+
+/// The format `openPlugin` takes `named` to be, without loading anything.
+PluginFormat formatOfName(const std::string& named);

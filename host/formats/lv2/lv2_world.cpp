@@ -30,22 +30,29 @@ void Lv2World::loadInstalled() {
 }
 
 std::vector<const LilvPlugin*> Lv2World::loadBundle(const std::filesystem::path& folder) {
+    // The installed vocabularies give the names of plug-in classes and units, so a
+    // bundle named on its own is described in the same words as an installed one.
+    loadInstalled();
     // lilv takes a bundle as a file URI that ends in a slash.
     const std::string path = std::filesystem::absolute(folder).lexically_normal().string();
     const std::string withSlash = path.empty() || path.back() != '/' ? path + "/" : path;
     LilvNode* bundle = lilv_new_file_uri(world_, nullptr, withSlash.c_str());
-    if (std::find(bundlesLoaded_.begin(), bundlesLoaded_.end(), withSlash) == bundlesLoaded_.end()) {
+    const auto inBundle = [&] {
+        std::vector<const LilvPlugin*> found;
+        const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
+        LILV_FOREACH (plugins, i, plugins) {
+            const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+            if (lilv_node_equals(lilv_plugin_get_bundle_uri(plugin), bundle)) {
+                found.push_back(plugin);
+            }
+        }
+        return found;
+    };
+    std::vector<const LilvPlugin*> found = inBundle();
+    if (found.empty() && std::find(bundlesLoaded_.begin(), bundlesLoaded_.end(), withSlash) == bundlesLoaded_.end()) {
         lilv_world_load_bundle(world_, bundle);
         bundlesLoaded_.push_back(withSlash);
-    }
-
-    std::vector<const LilvPlugin*> found;
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(world_);
-    LILV_FOREACH (plugins, i, plugins) {
-        const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
-        if (lilv_node_equals(lilv_plugin_get_bundle_uri(plugin), bundle)) {
-            found.push_back(plugin);
-        }
+        found = inBundle();
     }
     lilv_node_free(bundle);
     return found;

@@ -1,0 +1,58 @@
+// `ombrelux info` on LV2 plug-ins, named by format, bundle folder or URI: our own
+// build and a peer from Debian (skipped with a message when it is not installed).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_runner.h"
+
+namespace {
+
+constexpr const char* kPeerBundle = "/usr/lib/lv2/mda.lv2";
+constexpr const char* kPeerUri = "http://drobilla.net/plugins/mda/Combo";
+
+struct InfoCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> shown;  // each found in what it prints (out, or err on failure)
+    bool needsPeer = false;
+};
+
+const std::vector<std::string> kOurs = {
+    "urn:quillvane:ombrelux", "Quillvane", "Distortion Plugin",
+    // A port with its range, default, unit; the enumeration with its scale points.
+    "gain", "100", "%", "3 \"Water\"",
+    "Smoky Tube", "urn:quillvane:ombrelux:preset:smoky-tube", "32 frames"};
+
+const InfoCase kCases[] = {
+    {"our build by format", {"info", "--format", "lv2"}, 0, kOurs},
+    {"our bundle folder", {"info", "--plugin", OMBRELUX_LV2_BUNDLE}, 0, kOurs},
+    {"a peer by URI", {"info", "--plugin", kPeerUri}, 0, {"MDA Combo", "Simulator", "Large stack", "no latency port"},
+     true},
+    {"a peer's bundle of many", {"info", "--plugin", kPeerBundle}, 1, {"name one by its URI", kPeerUri}, true},
+    {"an unknown URI", {"info", "--plugin", "urn:nobody:nothing"}, 1, {"no LV2 plug-in <urn:nobody:nothing>"}},
+    {"a VST binary as LV2", {"info", "--format", "lv2", "--plugin", OMBRELUX_PLUGIN_PATH}, 1,
+     {"is a VST 2.4 plug-in"}},
+};
+
+TEST(Lv2Info, ShowsWhatTheBundleDescribes) {
+    const bool peerInstalled = std::filesystem::is_directory(kPeerBundle);
+    if (!peerInstalled) {
+        std::cout << "note: " << kPeerBundle << " is absent (Debian package mda-lv2); its cases are skipped\n";
+    }
+    for (const InfoCase& entry : kCases) {
+        if (entry.needsPeer && !peerInstalled) continue;
+        SCOPED_TRACE(entry.what);
+        const HostRun run = runHost(entry.arguments, std::filesystem::temp_directory_path());
+        EXPECT_EQ(run.exitCode, entry.exitCode) << run.err;
+        const std::string& text = entry.exitCode == 0 ? run.out : run.err;
+        for (const std::string& shown : entry.shown) {
+            EXPECT_NE(text.find(shown), std::string::npos) << "missing " << shown << " in:\n" << text;
+        }
+    }
+}
+
+}  // namespace
