@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "host/formats/lv2/lv2_plugin.h"
 #include "host/formats/lv2/lv2_world.h"
@@ -27,7 +28,9 @@ bool looksLikeUri(const std::string& text) {
 }
 
 std::unique_ptr<Plugin> openBundle(const std::filesystem::path& folder) {
-    const auto plugins = Lv2World::get().loadBundle(folder);
+    std::error_code error;
+    const bool hasManifest = std::filesystem::is_regular_file(folder / "manifest.ttl", error);
+    const auto plugins = hasManifest ? Lv2World::get().loadBundle(folder) : std::vector<const LilvPlugin*>{};
     if (plugins.empty()) {
         throw PluginLoadError(quoted(folder) + " is not an LV2 bundle with a plug-in in it (no manifest.ttl naming one)");
     }

@@ -62,7 +62,8 @@ public:
     /// `value` in the parameter's own range; what the plug-in does with values
     /// outside it is its own affair.
     virtual void setParameter(int index, float value) = 0;
-    /// The value as the plug-in shows it to a user, unit included where it has one.
+    /// The value as the plug-in shows it to a user, without the unit (`ParameterInfo::unit`):
+    /// a scale point's label where the value has one.
     virtual std::string parameterDisplay(int index) const = 0;
 
     /// VST 2.4 programs, or LV2 presets in the order of their labels.

@@ -320,8 +320,7 @@ std::string Lv2Plugin::parameterDisplay(int index) const {
             return point.label;
         }
     }
-    const std::string number = numberText(value, info.integer);
-    return info.unit.empty() ? number : number + " " + info.unit;
+    return numberText(value, info.integer);
 }
 
 void Lv2Plugin::setPortValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {

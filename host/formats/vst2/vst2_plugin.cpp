@@ -15,10 +15,6 @@ std::string categoryName(VstInt32 category) {
     return known ? kCategoryNames[category] : "category " + std::to_string(category);
 }
 
-std::string joinedWithSpace(const std::string& a, const std::string& b) {
-    return b.empty() ? a : a + " " + b;
-}
-
 }  // namespace
 
 Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary) {
@@ -69,9 +65,7 @@ ParameterInfo Vst2Plugin::parameterInfo(int index) const {
     return info;
 }
 
-std::string Vst2Plugin::parameterDisplay(int index) const {
-    return joinedWithSpace(instance_.parameterDisplay(index), instance_.parameterLabel(index));
-}
+std::string Vst2Plugin::parameterDisplay(int index) const { return instance_.parameterDisplay(index); }
 
 void Vst2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
     for (size_t channel = 0; channel < inputCopies_.size(); ++channel) {
