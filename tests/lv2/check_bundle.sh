@@ -12,7 +12,6 @@ build=${1:-build}
 bundle_path=$(realpath "$build/lv2-bundles")  # lilv needs an absolute LV2_PATH
 bundle="$bundle_path/Ombrelux.lv2"
 uri=urn:quillvane:ombrelux
-vocabularies=/usr/lib/lv2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -28,7 +27,11 @@ done
 echo "Turtle syntax: $(ls "$bundle"/*.ttl | wc -l) files"
 
 # sord_validate answers 0 even when it finds errors; its summary line tells.
-sord_validate "$vocabularies"/*.lv2/*.ttl "$bundle"/*.ttl >"$scratch/validate.txt" 2>&1 || true
+# The vocabularies are those of the LV2 specification (Debian's lv2-dev), not every
+# bundle in /usr/lib/lv2: installed plug-ins' own descriptions have faults of their own.
+mapfile -t vocabularies < <(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$')
+((${#vocabularies[@]} > 0)) || fail "no LV2 vocabularies found; install lv2-dev"
+sord_validate "${vocabularies[@]}" "$bundle"/*.ttl >"$scratch/validate.txt" 2>&1 || true
 grep -q '^Found 0 errors' "$scratch/validate.txt" || { cat "$scratch/validate.txt" >&2; fail "sord_validate found errors"; }
 echo "Vocabularies: $(grep -o "^Found [^(]*" "$scratch/validate.txt")"
 
