@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/choice_text.h"
+
 namespace {
 
 // A switch without scale points is found by stepping through its range and
@@ -16,38 +18,6 @@ constexpr int kDisplayScanSteps = 1000;
 // A parameter that shows more distinct texts than this is continuous; its texts
 // (numbers) are not worth listing as choices.
 constexpr std::size_t kMaxListedTexts = 16;
-
-std::string trimmed(const std::string& text) {
-    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    const auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-    const auto end = std::find_if_not(text.rbegin(), std::make_reverse_iterator(begin), isSpace).base();
-    return std::string(begin, end);
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) {
-        text += (text.empty() ? "" : ", ") + item;
-    }
-    return text;
-}
-
-template <typename Number>
-std::optional<Number> parseWhole(const std::string& text) {
-    Number number{};
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, number);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    return number;
-}
 
 std::string numberText(float value) {
     char text[32];
