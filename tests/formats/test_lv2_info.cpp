@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/host/host_runner.h"
+#include "tests/host/scratch_folder.h"
 
 namespace {
 
@@ -53,6 +54,19 @@ TEST(Lv2Info, ShowsWhatTheBundleDescribes) {
             EXPECT_NE(text.find(shown), std::string::npos) << "missing " << shown << " in:\n" << text;
         }
     }
+}
+
+// A user who names a bundle folder means that build, also when a copy of the same
+// plug-in is installed where hosts look.
+TEST(Lv2Info, ANamedBundleWinsOverAnInstalledCopy) {
+    ScratchFolder home;
+    std::filesystem::create_directories(home / ".lv2");
+    std::filesystem::copy(OMBRELUX_LV2_BUNDLE, home / ".lv2" / "Ombrelux.lv2", std::filesystem::copy_options::recursive);
+    const HostRun run = runHost({"info", "--plugin", OMBRELUX_LV2_BUNDLE}, home.path(),
+                                withEnvironment({"LV2_PATH=" + (home / ".lv2").string()}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string named = std::filesystem::path(OMBRELUX_LV2_BUNDLE).lexically_normal().string();
+    EXPECT_NE(run.out.find("Bundle         " + named), std::string::npos) << run.out;
 }
 
 }  // namespace

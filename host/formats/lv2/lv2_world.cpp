@@ -30,9 +30,6 @@ void Lv2World::loadInstalled() {
 }
 
 std::vector<const LilvPlugin*> Lv2World::loadBundle(const std::filesystem::path& folder) {
-    // The installed vocabularies give the names of plug-in classes and units, so a
-    // bundle named on its own is described in the same words as an installed one.
-    loadInstalled();
     // lilv takes a bundle as a file URI that ends in a slash.
     const std::string path = std::filesystem::absolute(folder).lexically_normal().string();
     const std::string withSlash = path.empty() || path.back() != '/' ? path + "/" : path;
@@ -49,9 +46,17 @@ std::vector<const LilvPlugin*> Lv2World::loadBundle(const std::filesystem::path&
         return found;
     };
     std::vector<const LilvPlugin*> found = inBundle();
-    if (found.empty() && std::find(bundlesLoaded_.begin(), bundlesLoaded_.end(), withSlash) == bundlesLoaded_.end()) {
-        lilv_world_load_bundle(world_, bundle);
-        bundlesLoaded_.push_back(withSlash);
+    if (found.empty()) {
+        // The named bundle is read before the installed ones: lilv keeps the first
+        // plug-in of a URI it meets, and a user who names a folder means that build,
+        // not an installed copy of the same plug-in.
+        if (std::find(bundlesLoaded_.begin(), bundlesLoaded_.end(), withSlash) == bundlesLoaded_.end()) {
+            lilv_world_load_bundle(world_, bundle);
+            bundlesLoaded_.push_back(withSlash);
+        }
+        // The installed vocabularies give the names of plug-in classes and units, so
+        // a bundle named on its own is described in the same words as an installed one.
+        loadInstalled();
         found = inBundle();
     }
     lilv_node_free(bundle);
