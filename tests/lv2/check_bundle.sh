@@ -27,7 +27,7 @@ done
 echo "Turtle syntax: $(ls "$bundle"/*.ttl | wc -l) files"
 
 # sord_validate answers 0 even when it finds errors; its summary line tells.
-# The vocabularies are those of the LV2 specification (Debian's lv2-dev), not every
+# The vocabularies are the LV2 standard's own (Debian's lv2-dev), not every
 # bundle in /usr/lib/lv2: installed plug-ins' own descriptions have faults of their own.
 mapfile -t vocabularies < <(dpkg -L lv2-dev | grep '^/usr/lib/lv2/.*\.ttl$')
 ((${#vocabularies[@]} > 0)) || fail "no LV2 vocabularies found; install lv2-dev"
