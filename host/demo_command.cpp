@@ -15,9 +15,8 @@
 
 #include "host/demo_picture.h"
 #include "host/demo_signal.h"
+#include "host/formats/open_plugin.h"
 #include "host/harmonic_levels.h"
-#include "host/plugin_instance.h"
-#include "host/plugin_limits.h"
 #include "host/progress_bar.h"
 #include "host/render_command.h"
 #include "host/render_engine.h"
@@ -86,17 +85,15 @@ std::string fileNameFor(int index, int programCount, const std::string& programN
     return std::string(number) + "-" + (slug.empty() ? "program" : slug) + ".wav";
 }
 
-/// A fresh effect on `program`, prepared as `render` prepares it.
-std::vector<float> renderProgram(const std::shared_ptr<const PluginLibrary>& library, int program,
-                                 const std::vector<float>& input) {
-    PluginInstance instance(library);
-    checkChannelLayout(kChannels, instance);
-    instance.setSampleRate(static_cast<float>(kSampleRate));
-    instance.setBlockSize(kDefaultBlockSize);
-    instance.setProgram(program);
+/// A fresh instance on `program`, prepared as `render` prepares it.
+std::vector<float> renderProgram(const std::string& plugin, int program, const std::vector<float>& input) {
+    const std::unique_ptr<Plugin> instance = openPlugin(plugin);
+    checkChannelLayout(kChannels, *instance);
+    instance->prepare(kSampleRate, kDefaultBlockSize);
+    instance->selectProgram(program);
     MemorySource source(input, kChannels, kSampleRate);
     MemorySink sink(kChannels);
-    renderThrough(instance, source, sink, RenderSettings{});
+    renderThrough(*instance, source, sink, RenderSettings{});
     return sink.samples();
 }
 
@@ -132,17 +129,18 @@ void runDemo(const DemoCommandOptions& options) {
         throw std::runtime_error("cannot use " + quoted(options.folder) +
                                  " as the demo folder: " + (error ? error.message() : "it is not a directory"));
     }
-    const auto library = std::make_shared<const PluginLibrary>(chosenPlugin(options.plugin));
+    const std::string plugin = chosenPlugin(options.plugin, options.ourFormat);
     std::vector<std::string> programs;
     {
-        const PluginInstance probe(library);
-        checkPluginCounts(probe);
-        for (VstInt32 index = 0; index < probe.numPrograms(); ++index) {
-            programs.push_back(probe.programName(index));
+        const std::unique_ptr<Plugin> probe = openPlugin(plugin);
+        for (int index = 0; index < probe->programCount(); ++index) {
+            programs.push_back(probe->programName(index));
         }
     }
     if (programs.empty()) {
-        throw std::runtime_error(quoted(library->path()) + " has no programs to demonstrate");
+        throw std::runtime_error(pluginNameForMessages(options.plugin.empty() ? plugin : options.plugin,
+                                                       options.ourFormat) +
+                                 " has no programs to demonstrate");
     }
 
     const std::vector<float> music = demoMusic(kSampleRate);
@@ -162,13 +160,13 @@ void runDemo(const DemoCommandOptions& options) {
         ProgressBar progress("rendering the demo", options.quiet);
         const int count = static_cast<int>(programs.size());
         for (int index = 0; index < count; ++index) {
-            const std::vector<float> rendered = renderProgram(library, index, music);
+            const std::vector<float> rendered = renderProgram(plugin, index, music);
             const std::string fileName = fileNameFor(index, count, programs[index]);
             writeSoundFile(options.folder / fileName, rendered, kChannels, kSampleRate, kFileFormat);
             const Levels levels = levelsOf(rendered);
             table.addRow({std::to_string(index), programs[index], decibels(levels.peakDb), decibels(levels.rmsDb),
                           fileName});
-            portraits.push_back(portraitOf(programs[index], tone, renderProgram(library, index, tone)));
+            portraits.push_back(portraitOf(programs[index], tone, renderProgram(plugin, index, tone)));
             progress.update(static_cast<double>(index + 1) / count);
         }
     }

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+
+#include "host/formats/plugin.h"
 
 constexpr const char* kDefaultDemoFolder = "ombrelux-demo";
 
 struct DemoCommandOptions {
     std::filesystem::path folder = kDefaultDemoFolder;
-    std::filesystem::path plugin;  // empty: our own plug-in
+    std::string plugin;  // a VST 2.4 binary, an LV2 bundle folder or URI; empty: our own
+    PluginFormat ourFormat = PluginFormat::Vst2;  // which build of ours, without `plugin`
     bool quiet = false;
 };
 

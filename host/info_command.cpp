@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/formats/open_plugin.h"
+#include "host/formats/vst2/vst2_plugin.h"
 #include "host/isolated_plugin_run.h"
 #include "host/lv2_info.h"
-#include "host/plugin_instance.h"
-#include "host/plugin_limits.h"
+#include "host/quoted.h"
 #include "host/render_command.h"
 #include "host/text_table.h"
 
@@ -70,8 +70,8 @@ std::string valueText(float value) {
 std::string describePlugin(const std::filesystem::path& plugin, const StepCallback& step) {
     std::ostringstream out;
     step("loading");
-    const PluginInstance instance(plugin);
-    checkPluginCounts(instance);
+    const Vst2Plugin loaded(plugin);  // refuses absurd counts
+    const PluginInstance& instance = loaded.instance();
     step("describing itself");
     const PluginIdentity id = instance.identity();
 
@@ -114,7 +114,7 @@ std::string describePlugin(const std::filesystem::path& plugin, const StepCallba
 void runInfo(const std::filesystem::path& plugin, std::ostream& out, bool lv2) {
     if (lv2 || (!plugin.empty() && formatOfName(plugin.string()) == PluginFormat::Lv2)) {
         const std::string named = plugin.string();
-        out << runPluginIsolated(named.empty() ? std::filesystem::path("our LV2 build") : plugin,
+        out << runPluginIsolated(pluginNameForMessages(named, PluginFormat::Lv2),
                                  [&named](const StepCallback& step) {
                                      step("describing itself");
                                      std::ostringstream text;
@@ -123,6 +123,6 @@ void runInfo(const std::filesystem::path& plugin, std::ostream& out, bool lv2) {
                                  });
         return;
     }
-    const std::filesystem::path path = chosenPlugin(plugin);
-    out << runPluginIsolated(path, [&path](const StepCallback& step) { return describePlugin(path, step); });
+    const std::filesystem::path path = chosenPlugin(plugin.string());
+    out << runPluginIsolated(quoted(path), [&path](const StepCallback& step) { return describePlugin(path, step); });
 }

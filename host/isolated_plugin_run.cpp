@@ -3,7 +3,6 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "host/quoted.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ constexpr std::chrono::hours kNoTimeLimit{24 * 24};
 
 }  // namespace
 
-std::string runPluginIsolated(const std::filesystem::path& plugin, const ChildWork& work) {
+std::string runPluginIsolated(const std::string& pluginName, const ChildWork& work) {
     ChildSettings settings;
     settings.timeout = kNoTimeLimit;
     settings.keepOutput = true;  // progress bars, warnings and the plug-in's own words
@@ -27,5 +26,5 @@ std::string runPluginIsolated(const std::filesystem::path& plugin, const ChildWo
             break;
     }
     const std::string step = outcome.lastStep.empty() ? "starting" : outcome.lastStep;
-    throw std::runtime_error("the plug-in " + quoted(plugin) + " " + outcome.failure + " while " + step);
+    throw std::runtime_error("the plug-in " + pluginName + " " + outcome.failure + " while " + step);
 }

@@ -4,12 +4,12 @@
 // parent still removes what it was writing.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "host/validate/child_process.h"
 
 /// The work announces its steps ("processing audio") through the callback and
 /// returns a result text. Returns that text; rethrows the work's own error
-/// message as std::runtime_error, and turns a crash into one naming `plugin`.
-std::string runPluginIsolated(const std::filesystem::path& plugin, const ChildWork& work);
+/// message as std::runtime_error, and turns a crash into one naming the plug-in
+/// as `pluginName` reads (a quoted path, a URI).
+std::string runPluginIsolated(const std::string& pluginName, const ChildWork& work);

@@ -1,10 +1,12 @@
-// The `ombrelux` command: runs audio files through a VST 2.4 plug-in (ours unless
-// told otherwise), shows what a plug-in says about itself, and plays a demo.
+// The `ombrelux` command: runs audio files through a VST 2.4 or LV2 plug-in (ours
+// unless told otherwise), shows what a plug-in says about itself, plays a demo and
+// puts plug-ins through their paces.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -19,9 +21,14 @@
 namespace {
 
 constexpr int kFailure = 1;
-constexpr const char* kPluginHelp = "VST 2.4 plug-in binary to load instead of Ombrelux";
-constexpr const char* kInfoPluginHelp =
-    "Plug-in to describe instead of Ombrelux: a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
+constexpr const char* kPluginHelp =
+    "Plug-in to use instead of Ombrelux: a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
+constexpr const char* kFormatHelp = "Without --plugin: which build of Ombrelux, vst (the default) or lv2";
+
+void addFormat(CLI::App& command, PluginFormat& format) {
+    const std::map<std::string, PluginFormat> names{{"vst", PluginFormat::Vst2}, {"lv2", PluginFormat::Lv2}};
+    command.add_option("--format", format, kFormatHelp)->transform(CLI::CheckedTransformer(names));
+}
 
 void addRender(CLI::App& app, RenderCommandOptions& options) {
     CLI::App* render = app.add_subcommand("render", "Render an audio file through the plug-in into another");
@@ -32,11 +39,12 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
         "and has its length.");
     render->add_option("IN", options.input, "Audio file to read")->required();
     render->add_option("OUT", options.output, "Audio file to write (replaced if it exists)")->required();
-    render->add_option("-p,--program", options.program, "Program to start from: index (from 0) or name");
+    render->add_option("-p,--program", options.program,
+                       "Program or LV2 preset to start from: index (from 0) or name");
     render->add_option("-s,--set", options.parameters,
-                       "Set a parameter after the program: NAME=VALUE, VALUE the normalized value from 0 to "
-                       "1 (the Value column of `info`, not its Display column) or, for a switch, a text it "
-                       "shows (e.g. Type=Tube); repeatable")
+                       "Set a parameter after the program: NAME=VALUE, NAME its name (or LV2 port symbol), "
+                       "VALUE a number in its range (0 to 1 for VST 2.4, the port's range for LV2: the Value "
+                       "column of `info`) or a text it shows (e.g. Type=Tube); repeatable")
         // One value per occurrence, so that the positional file names are never taken as settings.
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -47,16 +55,16 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
                      "Write the raw stream, delayed by the plug-in's latency, instead of aligning it");
     render->add_flag("-f,--float", options.floatOutput, "Write 32-bit float samples (no clipping)");
     render->add_option("--plugin", options.plugin, kPluginHelp);
+    addFormat(*render, options.ourFormat);
     render->add_flag("-q,--quiet", options.quiet, "No progress bar");
     render->callback([&options] { runRender(options); });
 }
 
-void addInfo(CLI::App& app, std::filesystem::path& plugin, std::string& format) {
+void addInfo(CLI::App& app, std::filesystem::path& plugin, PluginFormat& format) {
     CLI::App* info = app.add_subcommand("info", "Show the plug-in's identity, parameters and programs");
-    info->add_option("--plugin", plugin, kInfoPluginHelp);
-    info->add_option("--format", format, "Without --plugin: which build of Ombrelux, vst (the default) or lv2")
-        ->check(CLI::IsMember({"vst", "lv2"}));
-    info->callback([&plugin, &format] { runInfo(plugin, std::cout, format == "lv2"); });
+    info->add_option("--plugin", plugin, kPluginHelp);
+    addFormat(*info, format);
+    info->callback([&plugin, &format] { runInfo(plugin, std::cout, format == PluginFormat::Lv2); });
 }
 
 void addDemo(CLI::App& app, DemoCommandOptions& options) {
@@ -65,6 +73,7 @@ void addDemo(CLI::App& app, DemoCommandOptions& options) {
     demo->add_option("DIR", options.folder, "Folder for the files (created if needed)")
         ->default_val(kDefaultDemoFolder);
     demo->add_option("--plugin", options.plugin, kPluginHelp);
+    addFormat(*demo, options.ourFormat);
     demo->add_flag("-q,--quiet", options.quiet, "No progress bar");
     demo->callback([&options] { runDemo(options); });
 }
@@ -126,11 +135,12 @@ std::optional<std::string> unknownOption(const CLI::App& app, int argc, char** a
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Ombrelux command-line host: runs audio through the Ombrelux VST 2.4 plug-in", "ombrelux");
+    CLI::App app("Ombrelux command-line host: runs audio through the Ombrelux plug-in (VST 2.4 or LV2) or another",
+                 "ombrelux");
     app.require_subcommand(1);
     RenderCommandOptions renderOptions;
     std::filesystem::path infoPlugin;
-    std::string infoFormat = "vst";
+    PluginFormat infoFormat = PluginFormat::Vst2;
     DemoCommandOptions demoOptions;
     addRender(app, renderOptions);
     addInfo(app, infoPlugin, infoFormat);

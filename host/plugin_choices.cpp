@@ -115,7 +115,14 @@ void chooseParameter(Plugin& plugin, const std::string& assignment) {
 
     if (const std::optional<double> number = parseWhole<double>(valueText)) {
         if (!(*number >= info.minimum && *number <= info.maximum)) {
-            throw std::runtime_error("value " + valueText + " for " + shownName + " is outside its range " + range);
+            // A VST 2.4 parameter's texts may show numbers that overlap its 0 to 1
+            // (Gain shows 0 to 100), so "1.5" could mean either; a number is always
+            // the value itself.
+            const bool normalized = plugin.description().format == PluginFormat::Vst2;
+            throw std::runtime_error("value " + valueText + " for " + shownName + " is outside its range " + range +
+                                     (normalized ? ": a number is the parameter's normalized value (the Value "
+                                                   "column of `ombrelux info`), not the text it shows"
+                                                 : ""));
         }
         plugin.setParameter(index, static_cast<float>(*number));
         return;

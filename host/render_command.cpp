@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "host/atomic_output_file.h"
+#include "host/formats/open_plugin.h"
 #include "host/isolated_plugin_run.h"
+#include "host/lv2_locator.h"
 #include "host/output_format.h"
-#include "host/plugin_instance.h"
-#include "host/plugin_limits.h"
+#include "host/plugin_choices.h"
 #include "host/plugin_locator.h"
-#include "host/plugin_settings.h"
 #include "host/progress_bar.h"
 #include "host/render_engine.h"
 #include "host/render_summary.h"
@@ -25,34 +25,33 @@ constexpr int kMaxFileChannels = 2;
 /// Program and parameters as asked. Without a program, the current one is chosen
 /// anyway, so that the render starts from what `info` shows as current and not
 /// from whatever state a fresh instance happens to be in.
-void applySettings(PluginInstance& instance, const RenderCommandOptions& options) {
+void applySettings(Plugin& plugin, const RenderCommandOptions& options) {
     if (!options.program.empty()) {
-        selectProgram(instance, options.program);
-    } else if (instance.numPrograms() > 0) {
-        instance.setProgram(instance.currentProgram());
+        chooseProgram(plugin, options.program);
+    } else if (plugin.currentProgram() >= 0) {
+        plugin.selectProgram(plugin.currentProgram());
     }
     for (const auto& assignment : options.parameters) {
-        applyParameter(instance, assignment);
+        chooseParameter(plugin, assignment);
     }
 }
 
 /// The part that runs in the child: everything that calls into the plug-in.
-RenderSummary renderWithPlugin(const std::filesystem::path& plugin, const RenderCommandOptions& options,
-                               SoundFileReader& reader, int descriptor, int format, const StepCallback& step) {
+RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileReader& reader, int descriptor,
+                               int format, const StepCallback& step) {
     RenderSummary summary;
     step("loading");
-    PluginInstance instance(plugin);
-    checkPluginCounts(instance);
+    const std::unique_ptr<Plugin> plugin = openPlugin(chosenPlugin(options.plugin, options.ourFormat));
     try {
-        checkChannelLayout(reader.channels(), instance);
+        checkChannelLayout(reader.channels(), *plugin);
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error("cannot render " + quoted(options.input) + " through " + quoted(instance.path()) +
-                                 ": " + error.what());
+        throw std::runtime_error("cannot render " + quoted(options.input) + " through " +
+                                 pluginNameForMessages(options.plugin, options.ourFormat) + ": " + error.what());
     }
     step("setting it up");
-    instance.setSampleRate(static_cast<float>(reader.sampleRate()));
-    instance.setBlockSize(options.blockSize);
-    applySettings(instance, options);
+    // Rate first: an LV2 plug-in is made again for a new one, which presets must survive.
+    plugin->prepare(reader.sampleRate(), options.blockSize);
+    applySettings(*plugin, options);
 
     SoundFileWriter writer(descriptor, options.output, format, reader.channels(),
                            static_cast<int>(reader.sampleRate()));
@@ -63,7 +62,7 @@ RenderSummary renderWithPlugin(const std::filesystem::path& plugin, const Render
         RenderSettings settings;
         settings.compensateLatency = !options.keepLatency;
         settings.onProgress = [&progress](double fraction) { progress.update(fraction); };
-        report = renderThrough(instance, reader, writer, settings);
+        report = renderThrough(*plugin, reader, writer, settings);
     }
     reader.checkSomethingRead();
     step("finishing the output");
@@ -121,8 +120,18 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 }  // namespace
 
-std::filesystem::path chosenPlugin(const std::filesystem::path& named) {
-    return named.empty() ? defaultPluginPath() : named;
+std::string chosenPlugin(const std::string& named, PluginFormat ourFormat) {
+    if (!named.empty()) {
+        return named;
+    }
+    return ourFormat == PluginFormat::Lv2 ? defaultLv2Plugin() : defaultPluginPath().string();
+}
+
+std::string pluginNameForMessages(const std::string& named, PluginFormat ourFormat) {
+    if (!named.empty()) {
+        return quoted(std::filesystem::path(named));
+    }
+    return ourFormat == PluginFormat::Lv2 ? "Ombrelux (LV2)" : "Ombrelux";
 }
 
 void runRender(const RenderCommandOptions& options) {
@@ -142,11 +151,17 @@ void runRender(const RenderCommandOptions& options) {
     const int sampleRate = static_cast<int>(reader.sampleRate());
     const int format = outputFormatFor(options.output, {reader.format(), reader.channels(), sampleRate,
                                                         options.floatOutput});
-    const std::filesystem::path plugin = chosenPlugin(options.plugin);
+    // Our VST build is looked for here, so that a missing one is reported before an
+    // output is started; our LV2 build is read from its bundle in the child.
+    RenderCommandOptions resolved = options;
+    if (resolved.plugin.empty() && resolved.ourFormat == PluginFormat::Vst2) {
+        resolved.plugin = defaultPluginPath().string();
+    }
 
     AtomicOutputFile output(options.output);
-    const RenderSummary summary = RenderSummary::parse(runPluginIsolated(plugin, [&](const StepCallback& step) {
-        return renderWithPlugin(plugin, options, reader, output.descriptor(), format, step).text();
+    const std::string pluginName = pluginNameForMessages(resolved.plugin, resolved.ourFormat);
+    const RenderSummary summary = RenderSummary::parse(runPluginIsolated(pluginName, [&](const StepCallback& step) {
+        return renderWithPlugin(resolved, reader, output.descriptor(), format, step).text();
     }));
     checkReadableInFull(output.readablePath(), options.output,
                         {format, reader.channels(), sampleRate, summary.framesWritten});

@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "vst/aeffect.h"
+#include "host/formats/plugin.h"
 
-constexpr VstInt32 kDefaultBlockSize = 512;
-constexpr VstInt32 kMinBlockSize = 1;
+constexpr int kDefaultBlockSize = 512;
+constexpr int kMinBlockSize = 1;
 // Far beyond any sequencer's buffer; keeps the block buffers a sane size.
-constexpr VstInt32 kMaxBlockSize = 65536;
+constexpr int kMaxBlockSize = 65536;
 
 struct RenderCommandOptions {
     std::filesystem::path input;
     std::filesystem::path output;
-    std::filesystem::path plugin;  // empty: our own plug-in
-    std::string program;           // empty: the plug-in's initial program
-    std::vector<std::string> parameters;  // "NAME=VALUE", applied after the program
-    VstInt32 blockSize = kDefaultBlockSize;
+    std::string plugin;  // a VST 2.4 binary, an LV2 bundle folder or URI; empty: our own
+    PluginFormat ourFormat = PluginFormat::Vst2;  // which build of ours, without `plugin`
+    std::string program;                          // empty: the plug-in's initial program
+    std::vector<std::string> parameters;          // "NAME=VALUE", applied after the program
+    int blockSize = kDefaultBlockSize;
     bool keepLatency = false;
     bool floatOutput = false;
     bool quiet = false;
@@ -27,5 +28,10 @@ struct RenderCommandOptions {
 /// Throws std::runtime_error with a message for the user; leaves no output behind then.
 void runRender(const RenderCommandOptions& options);
 
-/// The plug-in the user named, or ours.
-std::filesystem::path chosenPlugin(const std::filesystem::path& named);
+/// The plug-in the user named, or our build in `ourFormat`, as `openPlugin` takes it.
+/// Looks for ours (and, for LV2, reads its bundle), so call it where the plug-in is
+/// then opened.
+std::string chosenPlugin(const std::string& named, PluginFormat ourFormat = PluginFormat::Vst2);
+
+/// How the user's messages name the plug-in before it is found.
+std::string pluginNameForMessages(const std::string& named, PluginFormat ourFormat);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/aligned_output.h"
-#include "host/plugin_limits.h"
+#include "host/formats/plugin_limits.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr double kDelayWatchSeconds = 0.5;
 /// One buffer per plug-in channel, and the array of pointers the process call takes.
 class PlanarBuffers {
 public:
-    PlanarBuffers(int channels, VstInt32 frames)
+    PlanarBuffers(int channels, int frames)
         : storage_(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames))) {
         for (auto& channel : storage_) {
             pointers_.push_back(channel.data());
@@ -44,13 +44,13 @@ private:
 /// Keeps the effect switched on for the length of one render, also when a write fails.
 class SwitchedOn {
 public:
-    explicit SwitchedOn(PluginInstance& instance) : instance_(instance) { instance_.resume(); }
-    ~SwitchedOn() { instance_.suspend(); }
+    explicit SwitchedOn(Plugin& plugin) : plugin_(plugin) { plugin_.activate(); }
+    ~SwitchedOn() { plugin_.deactivate(); }
     SwitchedOn(const SwitchedOn&) = delete;
     SwitchedOn& operator=(const SwitchedOn&) = delete;
 
 private:
-    PluginInstance& instance_;
+    Plugin& plugin_;
 };
 
 std::string countOf(int count, const char* noun) {
@@ -90,27 +90,26 @@ void gatherFromOutputs(PlanarBuffers& outputs, int fileChannels, int64_t frames,
 }
 
 /// Runs `frames` frames of silence through the plug-in in blocks of its block size.
-void runOnSilence(PluginInstance& instance, PlanarBuffers& inputs, PlanarBuffers& outputs, int64_t frames) {
+void runOnSilence(Plugin& plugin, PlanarBuffers& inputs, PlanarBuffers& outputs, int64_t frames) {
     inputs.clear();
     for (int64_t done = 0; done < frames;) {
-        const auto block = static_cast<VstInt32>(std::min<int64_t>(instance.blockSize(), frames - done));
+        const auto block = static_cast<int>(std::min<int64_t>(plugin.maxBlockFrames(), frames - done));
         outputs.clear();
-        instance.processReplacing(inputs.pointers(), outputs.pointers(), block);
+        plugin.process(inputs.pointers(), outputs.pointers(), block);
         done += block;
-        // A plug-in may write into its inputs (in-place processing); keep them silent.
-        inputs.clear();
     }
 }
 
 }  // namespace
 
-void checkChannelLayout(int fileChannels, const PluginInstance& instance) {
+void checkChannelLayout(int fileChannels, const Plugin& plugin) {
     if (fileChannels < 1 || fileChannels > kStereo) {
         throw std::runtime_error("only mono and stereo audio can be rendered, not " +
                                  countOf(fileChannels, "channel"));
     }
-    const int inputs = instance.numInputs();
-    const int outputs = instance.numOutputs();
+    const PluginDescription description = plugin.description();
+    const int inputs = description.audioInputs;
+    const int outputs = description.audioOutputs;
     if (inputs < 1 || outputs < 1) {
         throw std::runtime_error("the plug-in has " + countOf(inputs, "input") + " and " +
                                  countOf(outputs, "output") + "; it cannot process a file");
@@ -119,39 +118,39 @@ void checkChannelLayout(int fileChannels, const PluginInstance& instance) {
         throw std::runtime_error("the plug-in has " + countOf(inputs, "input") + " and " +
                                  countOf(outputs, "output") + "; a stereo file needs two of each");
     }
-    if (!instance.canProcessReplacing()) {
-        throw std::runtime_error("the plug-in does not offer the replacing process call");
+    if (const std::string refusal = plugin.whyCannotProcess(); !refusal.empty()) {
+        throw std::runtime_error(refusal);
     }
 }
 
-RenderReport renderThrough(PluginInstance& instance, AudioSource& source, AudioSink& sink,
-                           const RenderSettings& settings) {
+RenderReport renderThrough(Plugin& plugin, AudioSource& source, AudioSink& sink, const RenderSettings& settings) {
     const int channels = source.channels();
-    checkChannelLayout(channels, instance);
-    const VstInt32 blockSize = instance.blockSize();
+    checkChannelLayout(channels, plugin);
+    const PluginDescription description = plugin.description();
+    const int blockSize = plugin.maxBlockFrames();
     const auto blockSamples = static_cast<std::size_t>(blockSize) * static_cast<std::size_t>(channels);
     std::vector<float> fileBlock(blockSamples);
     std::vector<float> resultBlock(blockSamples);
-    PlanarBuffers inputs(instance.numInputs(), blockSize);
-    PlanarBuffers outputs(instance.numOutputs(), blockSize);
+    PlanarBuffers inputs(description.audioInputs, blockSize);
+    PlanarBuffers outputs(description.audioOutputs, blockSize);
 
-    SwitchedOn switchedOn(instance);
+    SwitchedOn switchedOn(plugin);
     const int64_t settleFrames = settings.settleFrames >= 0
                                      ? settings.settleFrames
-                                     : static_cast<int64_t>(kSettleSeconds * instance.sampleRate());
+                                     : static_cast<int64_t>(kSettleSeconds * plugin.sampleRate());
     if (settleFrames > 0) {
-        runOnSilence(instance, inputs, outputs, settleFrames);
+        runOnSilence(plugin, inputs, outputs, settleFrames);
         // Switching off and on clears what the silence left in the plug-in's audio
         // state; the settled settings stay.
-        instance.suspend();
-        instance.resume();
+        plugin.deactivate();
+        plugin.activate();
     }
 
     RenderReport report;
-    report.latency = instance.initialDelay();
-    checkPluginDelay(instance, report.latency);
+    report.latency = plugin.latency();
+    checkPluginDelay(plugin, report.latency);
     const bool compensate = settings.compensateLatency;
-    const auto holdFrames = static_cast<int64_t>(kDelayWatchSeconds * instance.sampleRate());
+    const auto holdFrames = static_cast<int64_t>(kDelayWatchSeconds * plugin.sampleRate());
     AlignedOutput output(sink, channels, compensate ? report.latency : 0, compensate ? holdFrames : 0);
     int64_t silenceFed = 0;
     const int64_t totalFrames = source.frames();
@@ -172,15 +171,16 @@ RenderReport renderThrough(PluginInstance& instance, AudioSource& source, AudioS
 
         spreadToInputs(fileBlock.data(), channels, frames, inputs);
         outputs.clear();
-        instance.processReplacing(inputs.pointers(), outputs.pointers(), static_cast<VstInt32>(frames));
+        plugin.process(inputs.pointers(), outputs.pointers(), static_cast<int>(frames));
         gatherFromOutputs(outputs, channels, frames, resultBlock.data());
         framesConsumed += read;
 
         // Read afresh after every block: some plug-ins know their delay only once
-        // audio runs, and others announce a change (audioMasterIOChanged).
-        const VstInt32 delay = instance.initialDelay();
+        // audio runs, and others announce a change (a VST 2.4 plug-in through
+        // audioMasterIOChanged, an LV2 plug-in in its latency port).
+        const int delay = plugin.latency();
         if (delay != report.latency) {
-            checkPluginDelay(instance, delay);
+            checkPluginDelay(plugin, delay);
             if (!compensate || output.delayOpen()) {
                 report.latency = delay;
                 output.changeDelay(delay);

@@ -70,6 +70,9 @@ public:
     virtual int programCount() const = 0;
     virtual std::string programName(int index) const = 0;
     virtual void selectProgram(int index) = 0;
+    /// The program in force, -1 for none: a VST 2.4 plug-in always has one, an
+    /// LV2 plug-in only once a preset was applied.
+    virtual int currentProgram() const = 0;
 
     /// The delay the plug-in reports now, in frames; read afresh on every call,
     /// since plug-ins may change it once audio runs.
@@ -79,6 +82,9 @@ public:
     virtual void activate() = 0;
     virtual void deactivate() = 0;
     virtual bool isActive() const = 0;
+
+    /// Empty when `process` can be called; otherwise why not, in words for the user.
+    virtual std::string whyCannotProcess() const { return {}; }
 
     /// One block: `inputs` and `outputs` hold one buffer per audio input and output
     /// of at least `frames` samples, `frames` at most `maxBlockFrames()`. The

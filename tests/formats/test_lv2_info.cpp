@@ -13,13 +13,14 @@ namespace {
 
 constexpr const char* kPeerBundle = "/usr/lib/lv2/mda.lv2";
 constexpr const char* kPeerUri = "http://drobilla.net/plugins/mda/Combo";
+constexpr const char* kLatencyPeerBundle = "/usr/lib/lv2/dpl.lv2";
 
 struct InfoCase {
     const char* what;
     std::vector<std::string> arguments;
     int exitCode;
     std::vector<std::string> shown;  // each found in what it prints (out, or err on failure)
-    bool needsPeer = false;
+    const char* needsBundle = nullptr;  // a peer's, skipped with a note when absent
 };
 
 const std::vector<std::string> kOurs = {
@@ -32,20 +33,23 @@ const InfoCase kCases[] = {
     {"our build by format", {"info", "--format", "lv2"}, 0, kOurs},
     {"our bundle folder", {"info", "--plugin", OMBRELUX_LV2_BUNDLE}, 0, kOurs},
     {"a peer by URI", {"info", "--plugin", kPeerUri}, 0, {"MDA Combo", "Simulator", "Large stack", "no latency port"},
-     true},
-    {"a peer's bundle of many", {"info", "--plugin", kPeerBundle}, 1, {"name one by its URI", kPeerUri}, true},
+     kPeerBundle},
+    {"a peer's bundle of many", {"info", "--plugin", kPeerBundle}, 1, {"name one by its URI", kPeerUri}, kPeerBundle},
+    // Its latency port carries the port property, not the designation.
+    {"a peer with a latency port", {"info", "--plugin", "http://gareus.org/oss/lv2/dpl#stereo"}, 0,
+     {"Digital Peak Limiter", "frames (latency port, after one block", "Signal Latency"}, kLatencyPeerBundle},
     {"an unknown URI", {"info", "--plugin", "urn:nobody:nothing"}, 1, {"no LV2 plug-in <urn:nobody:nothing>"}},
     {"a VST binary as LV2", {"info", "--format", "lv2", "--plugin", OMBRELUX_PLUGIN_PATH}, 1,
      {"is a VST 2.4 plug-in"}},
 };
 
 TEST(Lv2Info, ShowsWhatTheBundleDescribes) {
-    const bool peerInstalled = std::filesystem::is_directory(kPeerBundle);
-    if (!peerInstalled) {
-        std::cout << "note: " << kPeerBundle << " is absent (Debian package mda-lv2); its cases are skipped\n";
-    }
     for (const InfoCase& entry : kCases) {
-        if (entry.needsPeer && !peerInstalled) continue;
+        if (entry.needsBundle != nullptr && !std::filesystem::is_directory(entry.needsBundle)) {
+            std::cout << "note: " << entry.needsBundle << " is absent (Debian's mda-lv2, x42-plugins); case '"
+                      << entry.what << "' skipped\n";
+            continue;
+        }
         SCOPED_TRACE(entry.what);
         const HostRun run = runHost(entry.arguments, std::filesystem::temp_directory_path());
         EXPECT_EQ(run.exitCode, entry.exitCode) << run.err;

@@ -137,6 +137,15 @@ TEST_P(PluginFormats, OffersTheFactoryProgramsByName) {
     }
 }
 
+// `render` re-selects the program in force; an LV2 plug-in has none until a preset
+// is applied, and a VST 2.4 effect starts on its first.
+TEST_P(PluginFormats, NamesTheProgramInForce) {
+    EXPECT_EQ(plugin->currentProgram(), plugin->description().format == PluginFormat::Lv2 ? -1 : 0);
+    const int smokyTube = programIndex(*plugin, "Smoky Tube");
+    plugin->selectProgram(smokyTube);
+    EXPECT_EQ(plugin->currentProgram(), smokyTube);
+}
+
 TEST_P(PluginFormats, ReportsItsDelayOnceAudioRuns) {
     plugin->prepare(48000.0, kMaxBlock);
     plugin->activate();

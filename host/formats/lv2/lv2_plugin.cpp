@@ -98,8 +98,10 @@ void Lv2Plugin::readPorts() {
     std::vector<float> minimums(count), maximums(count), defaults(count);
     lilv_plugin_get_port_ranges_float(plugin_, minimums.data(), maximums.data(), defaults.data());
     values_.assign(count, 0.0f);
-    const LilvPort* latency = lilv_plugin_get_port_by_designation(
-        plugin_, world.uri(LV2_CORE__OutputPort), world.uri(LV2_CORE__latency));
+    // Plug-ins mark their latency output either way: the designation, or the older
+    // port property that many still use alone (x42's limiter, for one); lilv knows both.
+    const bool reportsLatency = lilv_plugin_has_latency(plugin_);
+    const uint32_t latencyIndex = reportsLatency ? lilv_plugin_get_latency_port_index(plugin_) : UINT32_MAX;
     for (uint32_t index = 0; index < count; ++index) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, index);
         Lv2PortInfo info;
@@ -159,7 +161,7 @@ void Lv2Plugin::readPorts() {
                 values_[index] = control.defaultValue;
                 break;
             case Lv2PortKind::ControlOutput:
-                if (port == latency) latencyPort_ = static_cast<int>(index);
+                if (index == latencyIndex) latencyPort_ = static_cast<int>(index);
                 break;
             default: break;
         }
@@ -362,6 +364,7 @@ void Lv2Plugin::selectProgram(int index) {
     }
     lilv_state_restore(state, instance_, &Lv2Plugin::setPortValue, this, 0, features_.data());
     lilv_state_free(state);
+    currentPreset_ = index;
 }
 
 int Lv2Plugin::latency() const {

@@ -55,6 +55,7 @@ public:
     int programCount() const override { return static_cast<int>(presets_.size()); }
     std::string programName(int index) const override { return presets_.at(static_cast<size_t>(index)).label; }
     void selectProgram(int index) override;
+    int currentProgram() const override { return currentPreset_; }
 
     int latency() const override;
 
@@ -99,6 +100,7 @@ private:
     std::vector<uint32_t> audioOutputs_;
     int latencyPort_ = -1;
     std::vector<Lv2PresetInfo> presets_;
+    int currentPreset_ = -1;
 
     std::vector<float> values_;                     // by port index: control inputs and outputs
     std::vector<std::vector<float>> audioBuffers_;  // one per audio input, then the outputs without an input

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "host/formats/plugin_limits.h"
+
 namespace {
 
 constexpr const char* kCategoryNames[] = {
@@ -18,6 +20,8 @@ std::string categoryName(VstInt32 category) {
 }  // namespace
 
 Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary) {
+    // Before anything is read per parameter: the counts come from the plug-in.
+    checkPluginCounts(*this);
     for (VstInt32 index = 0; index < instance_.numParams(); ++index) {
         defaults_.push_back(instance_.parameter(index));
     }
@@ -66,6 +70,10 @@ ParameterInfo Vst2Plugin::parameterInfo(int index) const {
 }
 
 std::string Vst2Plugin::parameterDisplay(int index) const { return instance_.parameterDisplay(index); }
+
+std::string Vst2Plugin::whyCannotProcess() const {
+    return instance_.canProcessReplacing() ? "" : "the plug-in does not offer the replacing process call";
+}
 
 void Vst2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
     for (size_t channel = 0; channel < inputCopies_.size(); ++channel) {

@@ -28,6 +28,7 @@ public:
     int programCount() const override { return instance_.numPrograms(); }
     std::string programName(int index) const override { return instance_.programName(index); }
     void selectProgram(int index) override { instance_.setProgram(index); }
+    int currentProgram() const override { return instance_.currentProgram(); }
 
     int latency() const override { return instance_.initialDelay(); }
 
@@ -35,6 +36,7 @@ public:
     void deactivate() override { instance_.suspend(); }
     bool isActive() const override { return instance_.isOn(); }
 
+    std::string whyCannotProcess() const override;
     void process(const float* const* inputs, float* const* outputs, int frames) override;
 
     /// The effect itself, for what only VST 2.4 has (unique ID, flags, opcodes).

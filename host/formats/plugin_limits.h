@@ -3,11 +3,12 @@
 // gigabytes or feed hours of silence on a plug-in's word.
 #pragma once
 
-#include "host/plugin_instance.h"
+#include "host/formats/plugin.h"
 
-/// Throws std::runtime_error naming the plug-in and the absurd count.
-void checkPluginCounts(const PluginInstance& instance);
+/// Throws std::runtime_error naming the plug-in and the absurd count of channels,
+/// parameters or programs.
+void checkPluginCounts(const Plugin& plugin);
 
 /// Throws std::runtime_error naming the plug-in and the delay if it is negative or
-/// longer than any plausible look-ahead at this sample rate.
-void checkPluginDelay(const PluginInstance& instance, VstInt32 delay);
+/// longer than any plausible look-ahead at its sample rate.
+void checkPluginDelay(const Plugin& plugin, int delay);
