@@ -13,9 +13,9 @@
 #include <iostream>
 #include <string>
 
-#include "host/demo_command.h"
-#include "host/info_command.h"
-#include "host/render_command.h"
+#include "host/commands/info_command.h"
+#include "host/commands/render_command.h"
+#include "host/demo/demo_command.h"
 #include "host/validate/validate_command.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <system_error>
 #include <vector>
 
+#include "host/common/quoted.h"
 #include "host/formats/lv2/lv2_plugin.h"
 #include "host/formats/lv2/lv2_world.h"
+#include "host/formats/vst2/plugin_library.h"
 #include "host/formats/vst2/vst2_plugin.h"
-#include "host/plugin_library.h"
-#include "host/quoted.h"
 
 namespace {
 

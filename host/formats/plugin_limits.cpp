@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/quoted.h"
+#include "host/common/quoted.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/check_context.h"
 #include "host/validate/check_result.h"
 #include "host/validate/seeded_random.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/plugin_library.h"
-#include "host/validate/child_process.h"
+#include "host/common/child_process.h"
+#include "host/formats/vst2/plugin_library.h"
 
 struct CheckContext {
     std::shared_ptr<const PluginLibrary> library;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/text_probe.h"
 
 namespace {

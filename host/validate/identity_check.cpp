@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/checks.h"
 #include "host/validate/text_probe.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/check_context.h"
 
 constexpr int kMostProgramsTried = 16;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/check_result.h"
 #include "host/validate/report_text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_locator.h"
+#include "host/formats/vst2/plugin_locator.h"
 #include "host/validate/check_runner.h"
 #include "host/validate/report_printer.h"
 

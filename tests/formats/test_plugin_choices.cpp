@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "host/commands/plugin_choices.h"
 #include "host/formats/open_plugin.h"
-#include "host/plugin_choices.h"
 
 namespace {
 

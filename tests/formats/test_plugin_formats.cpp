@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/formats/open_plugin.h"
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 
 struct StereoSignal {
     std::vector<float> left;

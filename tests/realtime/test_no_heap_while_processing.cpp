@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "host/validate/heap_watch.h"
 #include "effect_fixture.h"
+#include "host/validate/heap_watch.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/plugin_instance.h"
-#include "host/plugin_library.h"
+#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/plugin_library.h"
 #include "tests/windows/misaligned_stack.h"
 #include "tests/windows/record_layout.h"
 #include "tests/windows/render_plan.h"

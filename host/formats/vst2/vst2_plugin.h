@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/formats/plugin.h"
-#include "host/plugin_instance.h"
+#include "host/formats/vst2/plugin_instance.h"
 
 class Vst2Plugin : public Plugin {
 public:

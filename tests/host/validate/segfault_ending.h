@@ -3,7 +3,7 @@
 // ends the process with status 1.
 #pragma once
 
-#include "host/validate/child_process.h"
+#include "host/common/child_process.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kSegfaultEnding = "exited with status 1";

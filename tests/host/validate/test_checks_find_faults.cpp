@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixture_paths.h"
-#include "host/plugin_library.h"
+#include "host/formats/vst2/plugin_library.h"
 #include "host/validate/check_runner.h"
 #include "host/validate/heap_watch.h"
 #include "segfault_ending.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/validate/child_process.h"
+#include "host/common/child_process.h"
 #include "segfault_ending.h"
 
 namespace {

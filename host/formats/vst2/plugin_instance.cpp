@@ -1,0 +1,181 @@
+#include "host/formats/vst2/plugin_instance.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "host/common/quoted.h"
+
+namespace {
+
+// Plug-ins often write more than the 8 to 64 bytes the convention allows, some a
+// whole sentence, and hosts pass generous buffers for that reason. Ours are far
+// larger than any text seen in the wild; what a plug-in leaves unterminated is cut.
+constexpr std::size_t kTextBufferSize = 16384;
+
+constexpr const char* kHostVendor = "Quillvane";
+constexpr const char* kHostProduct = "Ombrelux Host";
+constexpr VstIntPtr kHostVendorVersion = 1000;
+constexpr VstIntPtr kLanguageEnglish = 1;
+
+// Until the entry point has returned, the plug-in's requests carry a record we have
+// not seen yet; this points at the instance whose entry point is running.
+thread_local PluginInstance* tStartingInstance = nullptr;
+
+void copyText(const char* text, void* destination, std::size_t capacity) {
+    if (destination == nullptr) {
+        return;
+    }
+    std::snprintf(static_cast<char*>(destination), capacity, "%s", text);
+}
+
+std::string hexWord(VstInt32 value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+PluginInstance::PluginInstance(const std::filesystem::path& pluginPath)
+    : PluginInstance(std::make_shared<const PluginLibrary>(pluginPath)) {}
+
+PluginInstance::PluginInstance(std::shared_ptr<const PluginLibrary> library) : library_(std::move(library)) {
+    const std::string name = quoted(library_->path());
+    tStartingInstance = this;
+    AEffect* effect = library_->entryPoint()(&PluginInstance::hostCallback);
+    tStartingInstance = nullptr;
+    if (effect == nullptr) {
+        throw PluginLoadError("plug-in " + name + " did not start: its entry point returned no effect");
+    }
+    if (effect->magic != kEffectMagic) {
+        // Not our record format: nothing in it can be trusted, not even the close request.
+        throw PluginLoadError(name + " is not a VST 2.4 plug-in: its effect record has the magic number " +
+                              hexWord(effect->magic) + " instead of 'VstP'");
+    }
+    if (effect->dispatcher == nullptr) {
+        throw PluginLoadError(name + " is not a usable VST 2.4 plug-in: its effect record has no dispatcher");
+    }
+    effect_ = effect;
+    effect_->user = this;
+    dispatch(effOpen);
+}
+
+PluginInstance::~PluginInstance() {
+    if (on_) {
+        suspend();
+    }
+    // The close request makes the plug-in delete its record.
+    dispatch(effClose);
+}
+
+VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
+    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+}
+
+std::string PluginInstance::askText(VstInt32 opcode, VstInt32 index) const {
+    std::vector<char> text(kTextBufferSize, '\0');
+    dispatch(opcode, index, 0, text.data());
+    const auto end = std::find(text.begin(), text.end(), '\0');
+    return std::string(text.begin(), end);
+}
+
+PluginIdentity PluginInstance::identity() const {
+    PluginIdentity id;
+    id.effectName = askText(effGetEffectName, 0);
+    id.vendor = askText(effGetVendorString, 0);
+    id.product = askText(effGetProductString, 0);
+    id.vendorVersion = static_cast<VstInt32>(dispatch(effGetVendorVersion));
+    id.version = effect_->version;
+    id.vstVersion = static_cast<VstInt32>(dispatch(effGetVstVersion));
+    id.uniqueId = effect_->uniqueID;
+    id.category = static_cast<VstInt32>(dispatch(effGetPlugCategory));
+    id.numInputs = effect_->numInputs;
+    id.numOutputs = effect_->numOutputs;
+    id.numParams = effect_->numParams;
+    id.numPrograms = effect_->numPrograms;
+    id.initialDelay = effect_->initialDelay;
+    id.flags = effect_->flags;
+    return id;
+}
+
+bool PluginInstance::canProcessReplacing() const {
+    return (effect_->flags & effFlagsCanReplacing) != 0 && effect_->processReplacing != nullptr;
+}
+
+void PluginInstance::setSampleRate(float rate) {
+    sampleRate_ = rate;
+    dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+}
+
+void PluginInstance::setBlockSize(VstInt32 frames) {
+    blockSize_ = frames;
+    dispatch(effSetBlockSize, 0, frames);
+}
+
+void PluginInstance::setProgram(VstInt32 index) { dispatch(effSetProgram, 0, index); }
+
+VstInt32 PluginInstance::currentProgram() const { return static_cast<VstInt32>(dispatch(effGetProgram)); }
+
+std::string PluginInstance::programName(VstInt32 index) const { return askText(effGetProgramNameIndexed, index); }
+
+std::string PluginInstance::parameterName(VstInt32 index) const { return askText(effGetParamName, index); }
+std::string PluginInstance::parameterLabel(VstInt32 index) const { return askText(effGetParamLabel, index); }
+std::string PluginInstance::parameterDisplay(VstInt32 index) const { return askText(effGetParamDisplay, index); }
+
+float PluginInstance::parameter(VstInt32 index) const { return effect_->getParameter(effect_, index); }
+
+void PluginInstance::setParameter(VstInt32 index, float value) { effect_->setParameter(effect_, index, value); }
+
+void PluginInstance::resume() {
+    dispatch(effMainsChanged, 0, 1);
+    on_ = true;
+}
+
+void PluginInstance::suspend() {
+    dispatch(effMainsChanged, 0, 0);
+    on_ = false;
+}
+
+void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    effect_->processReplacing(effect_, inputs, outputs, frames);
+}
+
+VstIntPtr VSTCALLBACK PluginInstance::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                                   VstIntPtr value, void* ptr, float opt) {
+    PluginInstance* self = effect != nullptr && effect->user != nullptr ? static_cast<PluginInstance*>(effect->user)
+                                                                        : tStartingInstance;
+    if (opcode == audioMasterVersion) {
+        return kVstVersion;
+    }
+    return self != nullptr ? self->answer(opcode, index, value, ptr, opt) : 0;
+}
+
+VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/, void* ptr,
+                                 float /*opt*/) {
+    switch (opcode) {
+        case audioMasterGetSampleRate:
+            return static_cast<VstIntPtr>(sampleRate_);
+        case audioMasterGetBlockSize:
+            return blockSize_;
+        case audioMasterGetVendorString:
+            copyText(kHostVendor, ptr, kVstMaxVendorStrLen);
+            return 1;
+        case audioMasterGetProductString:
+            copyText(kHostProduct, ptr, kVstMaxProductStrLen);
+            return 1;
+        case audioMasterGetVendorVersion:
+            return kHostVendorVersion;
+        case audioMasterGetLanguage:
+            return kLanguageEnglish;
+        case audioMasterIOChanged:
+            // Accepted: the renderer reads the delay afresh after every block.
+            return 1;
+        default:
+            // Everything else (time info, events, window sizes, automation) has no
+            // meaning for an offline render: "not supported".
+            return 0;
+    }
+}
