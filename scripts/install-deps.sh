@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   # The oracle that the accuracy of the engine's own pow and sin is measured against.
   libmpfr-dev
-  libsndfile1-dev libcairo2-dev libfftw3-dev libcli11-dev libsleef-dev
+  libsndfile1-dev libcairo2-dev libfftw3-dev libcli11-dev
   # The LV2 plug-in: headers and vocabularies, the host library for its tests,
   # and the tools that check and run the bundle.
   lv2-dev liblilv-dev lilv-utils serdi sordi
