@@ -173,6 +173,20 @@ render_linux_reference() {
         fail "the Linux runner could not load or render build-wintest/Ombrelux.so"
 }
 
+# runner_ended_well label exit-code time-limit-text stderr-file: says why a runner
+# that hung (timeout's 124) or failed ended, with what it printed; status 1 then.
+runner_ended_well() {
+    local label=$1 rc=$2 limit=$3 errors=$4
+    if ((rc == 124)); then
+        echo "FAIL: $label: no answer within $limit" >&2
+        return 1
+    elif ((rc != 0)); then
+        echo "FAIL: $label: the runner ended with exit code $rc (crash or load failure):" >&2
+        sed 's/^/    /' "$errors" >&2
+        return 1
+    fi
+}
+
 # run_under_wine loader name build-directory mode [runner options]
 run_under_wine() {
     local loader=$1 name=$2 dir=$3 mode=$4
@@ -181,14 +195,7 @@ run_under_wine() {
     timeout "$WINE_RUN_TIMEOUT" "$loader" "$dir/ombrelux_vst_runner.exe" "$@" \
         "$("$WINE64" winepath -w "$dir/Ombrelux.dll")" "$("$WINE64" winepath -w "$out.f32")" \
         >"$out.raw" 2>"$out.err" || rc=$?
-    if ((rc == 124)); then
-        echo "FAIL: $label: no answer within ${WINE_RUN_TIMEOUT}s under wine" >&2
-        return 1
-    elif ((rc != 0)); then
-        echo "FAIL: $label: the runner ended with exit code $rc (crash or load failure):" >&2
-        sed 's/^/    /' "$out.err" >&2
-        return 1
-    fi
+    runner_ended_well "$label" "$rc" "${WINE_RUN_TIMEOUT}s under wine" "$out.err" || return 1
     tr -d '\r' <"$out.raw" >"$out.txt"
     compare_with_linux "$label" "$out" "${TOLERANCES[@]}"
 }
@@ -268,14 +275,7 @@ run_linux32() {
     local out="$WORK/${label//[^A-Za-z0-9]/-}"
     timeout "$EMULATED_RUN_TIMEOUT" "${launcher[@]}" "$LINUX32_DIR/ombrelux_vst_runner" "$@" \
         "$LINUX32_DIR/Ombrelux.so" "$out.f32" >"$out.txt" 2>"$out.err" || rc=$?
-    if ((rc == 124)); then
-        echo "FAIL: $label: no answer within ${EMULATED_RUN_TIMEOUT}s" >&2
-        return 1
-    elif ((rc != 0)); then
-        echo "FAIL: $label: the runner ended with exit code $rc (crash or load failure):" >&2
-        sed 's/^/    /' "$out.err" >&2
-        return 1
-    fi
+    runner_ended_well "$label" "$rc" "${EMULATED_RUN_TIMEOUT}s" "$out.err" || return 1
     compare_with_linux "$label" "$out" "${LINUX32_TOLERANCES[@]}"
 }
 
