@@ -27,7 +27,7 @@ bool looksLikeUri(const std::string& text) {
     return true;
 }
 
-std::unique_ptr<Plugin> openBundle(const std::filesystem::path& folder) {
+const LilvPlugin* findInBundle(const std::filesystem::path& folder) {
     std::error_code error;
     const bool hasManifest = std::filesystem::is_regular_file(folder / "manifest.ttl", error);
     const auto plugins = hasManifest ? Lv2World::get().loadBundle(folder) : std::vector<const LilvPlugin*>{};
@@ -42,10 +42,10 @@ std::unique_ptr<Plugin> openBundle(const std::filesystem::path& folder) {
         throw PluginLoadError("the LV2 bundle " + quoted(folder) + " holds " + std::to_string(plugins.size()) +
                               " plug-ins; name one by its URI:" + uris);
     }
-    return std::make_unique<Lv2Plugin>(plugins.front());
+    return plugins.front();
 }
 
-std::unique_ptr<Plugin> openUri(const std::string& uri) {
+const LilvPlugin* findByUri(const std::string& uri) {
     Lv2World& world = Lv2World::get();
     const LilvPlugin* plugin = world.find(uri);
     if (plugin == nullptr) {
@@ -56,7 +56,7 @@ std::unique_ptr<Plugin> openUri(const std::string& uri) {
         throw PluginLoadError("no LV2 plug-in <" + uri + "> is installed (looked in the bundles on LV2_PATH, "
                               "by default ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2)");
     }
-    return std::make_unique<Lv2Plugin>(plugin);
+    return plugin;
 }
 
 }  // namespace
@@ -77,6 +77,11 @@ std::unique_ptr<Plugin> openPlugin(const std::string& named) {
     if (formatOfName(named) == PluginFormat::Vst2) {
         return std::make_unique<Vst2Plugin>(path);
     }
+    return std::make_unique<Lv2Plugin>(findLv2Plugin(named));
+}
+
+const LilvPlugin* findLv2Plugin(const std::string& named) {
+    const std::filesystem::path path(named);
     std::error_code error;
-    return std::filesystem::is_directory(path, error) ? openBundle(path) : openUri(named);
+    return std::filesystem::is_directory(path, error) ? findInBundle(path) : findByUri(named);
 }

@@ -2,6 +2,8 @@
 // VST 2.4 binary, an LV2 bundle folder, or an LV2 plug-in's URI.
 #pragma once
 
+#include <lilv/lilv.h>
+
 #include <memory>
 #include <string>
 
@@ -15,3 +17,7 @@ std::unique_ptr<Plugin> openPlugin(const std::string& named);
 
 /// The format `openPlugin` takes `named` to be, without loading anything.
 PluginFormat formatOfName(const std::string& named);
+
+/// The LV2 plug-in a bundle folder or URI names, as `openPlugin` finds it, without
+/// making an instance. Throws `PluginLoadError` with the reason.
+const LilvPlugin* findLv2Plugin(const std::string& named);

@@ -23,15 +23,6 @@ constexpr double kRoundingDifference = 0x1.0p-20;
 
 }  // namespace
 
-std::unique_ptr<PluginInstance> startInstance(const CheckContext& context, const InstanceSetup& setup) {
-    auto instance = std::make_unique<PluginInstance>(context.library);
-    instance->setSampleRate(setup.rate);
-    instance->setBlockSize(setup.blockSize);
-    if (setup.program) instance->setProgram(*setup.program);
-    instance->resume();
-    return instance;
-}
-
 AudioBuffer::AudioBuffer(int channels, std::size_t frames, float value)
     : samples_(static_cast<std::size_t>(std::max(channels, 0)), std::vector<float>(frames, value)), frames_(frames) {}
 
@@ -43,11 +34,11 @@ std::vector<float*> AudioBuffer::pointersAt(std::size_t offset) {
     return pointers;
 }
 
-AudioBuffer inputBufferFor(const PluginInstance& instance, std::size_t frames) {
+AudioBuffer inputBufferFor(const CheckedInstance& instance, std::size_t frames) {
     return AudioBuffer(instance.numInputs(), frames);
 }
 
-AudioBuffer outputBufferFor(const PluginInstance& instance, std::size_t frames) {
+AudioBuffer outputBufferFor(const CheckedInstance& instance, std::size_t frames) {
     return AudioBuffer(instance.numOutputs(), frames);
 }
 
@@ -71,21 +62,21 @@ void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation) {
     }
 }
 
-void processSpan(PluginInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
-                 VstInt32 frames) {
+void processSpan(CheckedInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
+                 int frames) {
     std::vector<float*> inputs = input.pointersAt(offset);
     std::vector<float*> outputs = output.pointersAt(offset);
-    instance.processReplacing(inputs.data(), outputs.data(), frames);
+    instance.process(inputs.data(), outputs.data(), frames);
 }
 
-AudioBuffer render(PluginInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths) {
+AudioBuffer render(CheckedInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths) {
     AudioBuffer source = input;  // plug-ins may write to their inputs
     AudioBuffer output = outputBufferFor(instance, input.frames());
     std::size_t position = 0;
     for (std::size_t call = 0; position < input.frames(); ++call) {
         const auto wanted = static_cast<std::size_t>(lengths[call % lengths.size()]);
         const std::size_t length = std::min(wanted, input.frames() - position);
-        processSpan(instance, source, output, position, static_cast<VstInt32>(length));
+        processSpan(instance, source, output, position, static_cast<int>(length));
         position += length;
     }
     return output;

@@ -1,7 +1,6 @@
 // The host side of the audio that checks send through a plug-in: planar buffers
-// with one channel per plug-in input or output, instances set up the way a
-// sequencer sets them up, test signals, rendering in blocks of chosen lengths,
-// and comparisons that name the first sample that differs.
+// with one channel per plug-in input or output, test signals, rendering in blocks
+// of chosen lengths, and comparisons that name the first sample that differs.
 #pragma once
 
 #include <cstddef>
@@ -11,26 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/check_context.h"
 #include "host/validate/check_result.h"
+#include "host/validate/checked_instance.h"
 #include "host/validate/seeded_random.h"
 
-constexpr float kReferenceRate = 44100.0f;
-/// The block size announced to the plug-in unless a check needs another.
-constexpr VstInt32 kAnnouncedBlockSize = 512;
 /// The level of the test signal: loud, with headroom for plug-ins that add gain.
 constexpr float kTestSignalPeak = 0.5f;
-
-struct InstanceSetup {
-    float rate = kReferenceRate;
-    VstInt32 blockSize = kAnnouncedBlockSize;
-    /// Selected before switching on; none keeps the plug-in's own start program.
-    std::optional<VstInt32> program;
-};
-
-/// A new instance with rate, block size and program set, switched on.
-std::unique_ptr<PluginInstance> startInstance(const CheckContext& context, const InstanceSetup& setup = {});
 
 class AudioBuffer {
 public:
@@ -49,8 +35,8 @@ private:
     std::size_t frames_;
 };
 
-AudioBuffer inputBufferFor(const PluginInstance& instance, std::size_t frames);
-AudioBuffer outputBufferFor(const PluginInstance& instance, std::size_t frames);
+AudioBuffer inputBufferFor(const CheckedInstance& instance, std::size_t frames);
+AudioBuffer outputBufferFor(const CheckedInstance& instance, std::size_t frames);
 
 /// A different tone on each channel with noise on top, peaking near `peak`.
 void fillTestSignal(AudioBuffer& buffer, SeededRandom& random, float peak = kTestSignalPeak);
@@ -59,12 +45,12 @@ void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation);
 
 /// One process call over `frames` frames from `offset` on, with the input and
 /// output buffers given (they may be the same buffer).
-void processSpan(PluginInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
-                 VstInt32 frames);
+void processSpan(CheckedInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
+                 int frames);
 
 /// Sends all of `input` through the instance in consecutive calls whose lengths
 /// follow `lengths` (repeated as needed; the last call may be shorter).
-AudioBuffer render(PluginInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths);
+AudioBuffer render(CheckedInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths);
 
 struct SamplePosition {
     int channel = 0;

@@ -1,6 +1,9 @@
-// What every check gets: the plug-in binary, already loaded in the check's own
-// process, the seed of its random numbers, and the way to name the step it takes.
+// What every check gets: the plug-in, already found in the check's own process
+// (a VST 2.4 binary loaded, or an LV2 plug-in's description read), the seed of its
+// random numbers, and the way to name the step it takes.
 #pragma once
+
+#include <lilv/lilv.h>
 
 #include <cstdint>
 #include <memory>
@@ -8,10 +11,13 @@
 #include <string_view>
 
 #include "host/common/child_process.h"
+#include "host/formats/plugin.h"
 #include "host/formats/vst2/plugin_library.h"
 
 struct CheckContext {
-    std::shared_ptr<const PluginLibrary> library;
+    PluginFormat format = PluginFormat::Vst2;
+    std::shared_ptr<const PluginLibrary> library;  // VST 2.4
+    const LilvPlugin* lv2 = nullptr;               // LV2
     uint64_t seed = 1;
     StepCallback onStep;
 

@@ -1,10 +1,16 @@
 #include "host/validate/check_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 
+#include "host/formats/lv2/lv2_instance.h"
+#include "host/formats/lv2/lv2_ports.h"
+#include "host/formats/lv2/lv2_presets.h"
+#include "host/formats/lv2/lv2_world.h"
+#include "host/formats/open_plugin.h"
 #include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/text_probe.h"
 
@@ -69,9 +75,41 @@ std::string identityLine(const PluginIdentity& id) {
            std::to_string(id.initialDelay) + ", VST " + std::to_string(id.vstVersion);
 }
 
+std::string lv2IdentityLine(const LilvPlugin* plugin) {
+    const Lv2PortList list = readLv2Ports(plugin);
+    const auto count = [&](Lv2PortKind kind) {
+        return std::count_if(list.ports.begin(), list.ports.end(), [kind](const auto& port) { return port.kind == kind; });
+    };
+    return quotedText(takeText(lilv_plugin_get_name(plugin))) + " by " +
+           quotedText(takeText(lilv_plugin_get_author_name(plugin))) + ", <" +
+           lilv_node_as_uri(lilv_plugin_get_uri(plugin)) + ">, " + std::to_string(count(Lv2PortKind::AudioInput)) +
+           " in / " + std::to_string(count(Lv2PortKind::AudioOutput)) + " out, " +
+           counted(count(Lv2PortKind::ControlInput), "control input") + ", " +
+           counted(static_cast<long>(readLv2Presets(plugin).size()), "preset") + ", " +
+           (list.latencyPort >= 0 ? "a latency port" : "no latency port") + ", LV2";
+}
+
+CheckContext openContext(const RunSettings& settings, const StepCallback& step) {
+    CheckContext context;
+    context.format = formatOfName(settings.plugin);
+    if (context.format == PluginFormat::Lv2) {
+        context.lv2 = findLv2Plugin(settings.plugin);
+    } else {
+        context.library = std::make_shared<const PluginLibrary>(settings.plugin);
+    }
+    context.seed = settings.seed;
+    context.onStep = step;
+    return context;
+}
+
 }  // namespace
 
 std::string describePlugin(const RunSettings& settings) {
+    if (formatOfName(settings.plugin) == PluginFormat::Lv2) {
+        const LilvPlugin* plugin = findLv2Plugin(settings.plugin);
+        Lv2Instance::requireFeatures(plugin);
+        return lv2IdentityLine(plugin);
+    }
     const ChildOutcome outcome = runIsolated(
         [&settings](const StepCallback& step) {
             step("loading the library");
@@ -88,7 +126,7 @@ std::string describePlugin(const RunSettings& settings) {
         case ChildOutcome::End::Threw:
             throw PluginLoadError(outcome.text);
         default:
-            throw PluginLoadError("plug-in '" + settings.plugin.string() + "' " + outcome.failure + during(outcome));
+            throw PluginLoadError("plug-in '" + settings.plugin + "' " + outcome.failure + during(outcome));
     }
 }
 
@@ -96,8 +134,7 @@ CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings)
     const auto start = std::chrono::steady_clock::now();
     const ChildOutcome outcome = runIsolated(
         [&](const StepCallback& step) {
-            CheckContext context{std::make_shared<const PluginLibrary>(settings.plugin), settings.seed, step};
-            return serialise(check.run(context));
+            return serialise(check.run(openContext(settings, step)));
         },
         settings);
 

@@ -5,6 +5,7 @@
 
 #include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/checks.h"
+#include "host/validate/lv2_checks.h"
 #include "host/validate/text_probe.h"
 
 namespace {
@@ -124,6 +125,7 @@ void checkTexts(Findings& findings, const PluginInstance& instance, const CheckC
 
 CheckResult checkIdentity(const CheckContext& context) {
     Findings findings;
+    if (context.format == PluginFormat::Lv2) return findings.result(lv2Identity(findings, context));
     context.step("opening");
     PluginInstance instance(context.library);
     checkRecord(findings, *instance.effect());

@@ -1,5 +1,6 @@
 // Junk from the host: opcodes no VST 2.4 host sends, canDo questions nobody asks,
-// and null where a text is optional. A plug-in must not crash and should answer 0.
+// and null where a text is optional; in LV2, extension queries for URIs nobody
+// defined. A plug-in must not crash and should answer 0 (or nothing).
 #include <cmath>
 #include <limits>
 #include <string>
@@ -7,6 +8,9 @@
 
 #include "host/validate/audio_rig.h"
 #include "host/validate/checks.h"
+#include "host/validate/lv2_checked_instance.h"
+#include "host/validate/lv2_checks.h"
+#include "host/validate/vst_checked_instance.h"
 #include "host/validate/text_probe.h"
 
 namespace {
@@ -72,9 +76,17 @@ CheckResult checkJunk(const CheckContext& context) {
     Findings findings;
     SeededRandom random(context.seed, "junk");
     auto instance = startInstance(context);
-    unknownOpcodes(findings, *instance, context);
-    junkCanDo(findings, *instance, context, random);
-    nullTexts(*instance, context);
+    std::string tried;
+    if (auto* vst = dynamic_cast<VstCheckedInstance*>(instance.get())) {
+        unknownOpcodes(findings, vst->effect(), context);
+        junkCanDo(findings, vst->effect(), context, random);
+        nullTexts(vst->effect(), context);
+        tried = "opcodes " + std::to_string(kFirstUnknownOpcode) + " to " + std::to_string(kLastUnknownOpcode) +
+                " and negative ones answered 0; empty, long and " + std::to_string(kRandomQueries) +
+                " random canDo queries not answered yes; null texts taken";
+    } else {
+        tried = lv2JunkQueries(findings, dynamic_cast<Lv2CheckedInstance&>(*instance), context, junkQueries(random));
+    }
 
     context.step("processing after the junk");
     AudioBuffer input = inputBufferFor(*instance, kAnnouncedBlockSize);
@@ -82,8 +94,5 @@ CheckResult checkJunk(const CheckContext& context) {
     const AudioBuffer output = render(*instance, input, {kAnnouncedBlockSize});
     if (auto bad = firstNonFinite(output)) findings.fail("non-finite output after the junk, " + describePosition(*bad));
 
-    return findings.result("opcodes " + std::to_string(kFirstUnknownOpcode) + " to " +
-                           std::to_string(kLastUnknownOpcode) + " and negative ones answered 0; empty, long and " +
-                           std::to_string(kRandomQueries) +
-                           " random canDo queries not answered yes; null texts taken; processing still works");
+    return findings.result(tried + "; processing still works");
 }

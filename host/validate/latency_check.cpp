@@ -35,8 +35,8 @@ constexpr int kToleratedError = 1;
 enum class Obstacle { None, NotFinite, Silent, Unrelated, BeyondSearch };
 
 struct Measurement {
-    VstInt32 reported = 0;
-    VstInt32 reportedBefore = 0;  // before any audio ran
+    int reported = 0;
+    std::optional<int> reportedBefore;  // before any audio ran, where the format tells it then
     std::optional<DelayEstimate> estimate;
     Obstacle obstacle = Obstacle::None;
 };
@@ -44,13 +44,14 @@ struct Measurement {
 Measurement measureAt(const CheckContext& context, float rate, SeededRandom& random) {
     auto instance = startInstance(context, {rate, kAnnouncedBlockSize, std::nullopt});
     Measurement m;
-    m.reportedBefore = instance->initialDelay();
+    m.reportedBefore = instance->latency();
     AudioBuffer warmUp = inputBufferFor(*instance, kWarmUpFrames);
     fillNoise(warmUp, random, kNoiseDeviation);
     render(*instance, warmUp, {kAnnouncedBlockSize});
     // Some plug-ins settle their delay only once audio runs and tell the host through
     // ioChanged; what they report then is what a host compensates.
-    m.reported = instance->initialDelay();
+    // LV2 plug-ins write their latency port only while they run.
+    m.reported = instance->latency().value_or(0);
     if (m.reported > kMostLagSearched) {
         m.obstacle = Obstacle::BeyondSearch;
         return m;
@@ -102,24 +103,24 @@ CheckResult checkLatency(const CheckContext& context) {
     Findings findings;
     SeededRandom random(context.seed, "latency");
     {
-        PluginInstance instance(context.library);
-        if (instance.numInputs() < 1 || instance.numOutputs() < 1) {
+        const auto instance = openInstance(context);
+        if (instance->numInputs() < 1 || instance->numOutputs() < 1) {
             findings.warn("no input or no output to measure a delay through");
             return findings.result("nothing measured");
         }
     }
 
     // Rates grouped by what was found there, so that one fault is reported once.
-    std::map<std::pair<VstInt32, int>, std::vector<float>> byResult;
-    std::map<std::pair<VstInt32, int>, double> fractional;
+    std::map<std::pair<int, int>, std::vector<float>> byResult;
+    std::map<std::pair<int, int>, double> fractional;
     std::map<Obstacle, std::vector<float>> unmeasurable;
     double weakestCorrelation = 1.0;
     for (float rate : kHostRates) {
         context.step("delay at " + std::to_string(static_cast<long>(rate)) + " Hz");
         const Measurement m = measureAt(context, rate, random);
-        if (m.reported != m.reportedBefore) {
+        if (m.reportedBefore && m.reported != *m.reportedBefore) {
             findings.note("at " + std::to_string(static_cast<long>(rate)) + " Hz the reported delay changes from " +
-                          std::to_string(m.reportedBefore) + " to " + std::to_string(m.reported) + " once audio runs");
+                          std::to_string(*m.reportedBefore) + " to " + std::to_string(m.reported) + " once audio runs");
         }
         if (m.obstacle != Obstacle::None) {
             unmeasurable[m.obstacle].push_back(rate);

@@ -1,7 +1,10 @@
 // Life cycle: instances opened and closed many times, many alive at once and closed
-// in any order, and process calls at moments a careless host makes them.
+// in any order, and the calls around switching on and off that hosts make: VST 2.4
+// hosts process at moments a careless host picks; LV2 hosts activate again and
+// free without activating, and activate must clear what earlier audio left.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/validate/audio_rig.h"
@@ -13,10 +16,48 @@ constexpr int kOpenCloseCycles = 50;
 constexpr int kInstancesAtOnce = 33;
 
 /// One announced block of the test signal through the instance.
-void processOneBlock(PluginInstance& instance, const AudioBuffer& signal) {
+AudioBuffer processOneBlock(CheckedInstance& instance, const AudioBuffer& signal) {
     AudioBuffer input = signal;
     AudioBuffer output = outputBufferFor(instance, input.frames());
-    processSpan(instance, input, output, 0, static_cast<VstInt32>(input.frames()));
+    processSpan(instance, input, output, 0, static_cast<int>(input.frames()));
+    return output;
+}
+
+std::string carelessVstCalls(const CheckContext& context, const AudioBuffer& signal) {
+    context.step("processing before the first resume");
+    auto instance = openInstance(context);
+    processOneBlock(*instance, signal);
+    context.step("processing after resume");
+    instance->switchOn();
+    processOneBlock(*instance, signal);
+    context.step("processing after suspend");
+    instance->switchOff();
+    processOneBlock(*instance, signal);
+    context.step("closing after processing while off");
+    return "processing before resume and after suspend";
+}
+
+std::string lv2Reactivation(Findings& findings, const CheckContext& context, const AudioBuffer& signal,
+                            SeededRandom& random) {
+    context.step("freeing an instance never activated");
+    openInstance(context).reset();
+
+    AudioBuffer other = signal;
+    fillTestSignal(other, random);
+    context.step("reference on a fresh instance");
+    const AudioBuffer expected = processOneBlock(*startInstance(context), signal);
+    context.step("activate, run, deactivate, activate again");
+    auto instance = startInstance(context);
+    processOneBlock(*instance, other);
+    instance->switchOff();
+    instance->switchOn();
+    context.step("running after activating again");
+    judgeSameOutput(findings, "after deactivate and activate the output still depends on earlier audio", expected,
+                    processOneBlock(*instance, signal));
+    context.step("deactivating and freeing");
+    instance->switchOff();
+    instance.reset();
+    return "an instance freed without activating, activate again clears what earlier audio left";
 }
 
 }  // namespace
@@ -26,7 +67,7 @@ CheckResult checkLifecycle(const CheckContext& context) {
     SeededRandom random(context.seed, "lifecycle");
 
     context.step("opening the first instance");
-    std::unique_ptr<PluginInstance> probe = std::make_unique<PluginInstance>(context.library);
+    std::unique_ptr<CheckedInstance> probe = openInstance(context);
     AudioBuffer signal = inputBufferFor(*probe, kAnnouncedBlockSize);
     fillTestSignal(signal, random);
     probe.reset();
@@ -38,7 +79,7 @@ CheckResult checkLifecycle(const CheckContext& context) {
     }
 
     context.step("opening " + std::to_string(kInstancesAtOnce) + " instances");
-    std::vector<std::unique_ptr<PluginInstance>> instances;
+    std::vector<std::unique_ptr<CheckedInstance>> instances;
     for (int i = 0; i < kInstancesAtOnce; ++i) {
         instances.push_back(startInstance(context));
         processOneBlock(*instances.back(), signal);
@@ -55,20 +96,12 @@ CheckResult checkLifecycle(const CheckContext& context) {
         instances[static_cast<std::size_t>(index)].reset();
     }
 
-    context.step("processing before the first resume");
-    PluginInstance instance(context.library);
-    instance.setSampleRate(kReferenceRate);
-    instance.setBlockSize(kAnnouncedBlockSize);
-    processOneBlock(instance, signal);
-    context.step("processing after resume");
-    instance.resume();
-    processOneBlock(instance, signal);
-    context.step("processing after suspend");
-    instance.suspend();
-    processOneBlock(instance, signal);
-    context.step("closing after processing while off");
+    // LV2 forbids running an instance that is not active, so its hosts never do.
+    const std::string switching = context.format == PluginFormat::Lv2
+                                      ? lv2Reactivation(findings, context, signal, random)
+                                      : carelessVstCalls(context, signal);
 
     return findings.result(std::to_string(kOpenCloseCycles) + " open/close cycles, " +
-                           std::to_string(kInstancesAtOnce) +
-                           " instances at once closed in random order, processing before resume and after suspend");
+                           std::to_string(kInstancesAtOnce) + " instances at once closed in random order, " +
+                           switching);
 }

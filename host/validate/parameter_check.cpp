@@ -1,6 +1,7 @@
-// Parameters: every value from 0 to 1 is taken, read back and shown; automation
-// that changes values at every block keeps the output finite; and values a host
-// should never send do not crash the plug-in.
+// Parameters: every value of the range is taken (VST 2.4: read back and shown;
+// LV2: run with, the port left alone); automation that changes values at every
+// block keeps the output finite; and values a host should never send do not crash
+// the plug-in.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,7 +9,9 @@
 
 #include "host/validate/audio_rig.h"
 #include "host/validate/checks.h"
+#include "host/validate/lv2_checks.h"
 #include "host/validate/text_probe.h"
+#include "host/validate/vst_checked_instance.h"
 
 namespace {
 
@@ -56,24 +59,56 @@ bool sweep(Findings& findings, PluginInstance& instance, VstInt32 index) {
     return follows;
 }
 
-}  // namespace
-
-CheckResult checkParameters(const CheckContext& context) {
-    Findings findings;
-    SeededRandom random(context.seed, "parameters");
-    auto instance = startInstance(context);
-    const VstInt32 count = instance->numParams();
-
+/// VST 2.4: every parameter swept 0 to 1, read back and shown.
+std::string vstSweeps(Findings& findings, PluginInstance& instance, const CheckContext& context) {
+    const VstInt32 count = instance.numParams();
     std::vector<std::string> quantised;
     for (VstInt32 index = 0; index < count; ++index) {
-        context.step("sweeping " + parameterLabel(*instance, index));
-        if (!sweep(findings, *instance, index)) quantised.push_back(instance->parameterName(index));
+        context.step("sweeping " + parameterLabel(instance, index));
+        if (!sweep(findings, instance, index)) quantised.push_back(instance.parameterName(index));
     }
     if (!quantised.empty()) {
         std::string names;
         for (const auto& name : quantised) names += (names.empty() ? "" : ", ") + quotedText(name);
         findings.note("read back in steps: " + names);
     }
+    return counted(count, "parameter") + " swept 0 to 1 (read back in range, texts fit)";
+}
+
+/// VST 2.4: values a host should never send, each followed by a block.
+std::string vstOutOfRange(Findings& findings, PluginInstance& instance, const CheckContext& context,
+                          AudioBuffer& input, AudioBuffer& output) {
+    for (VstInt32 index = 0; index < instance.numParams(); ++index) {
+        for (float value : kOutOfRangeValues) {
+            context.step(parameterLabel(instance, index) + " set to " + shortNumber(value));
+            instance.setParameter(index, value);
+            instance.parameter(index);
+            const ProbedText display = probeText(instance, effGetParamDisplay, index);
+            if (display.written && !display.terminated) {
+                findings.fail("display text of " + parameterLabel(instance, index) + " at " + shortNumber(value) +
+                              " has no terminator");
+            }
+            std::vector<float*> inputs = input.pointersAt(0);
+            std::vector<float*> outputs = output.pointersAt(0);
+            instance.processReplacing(inputs.data(), outputs.data(), kAutomationBlock);
+        }
+    }
+    std::string outOfRange;
+    for (float value : kOutOfRangeValues) outOfRange += (outOfRange.empty() ? "" : ", ") + shortNumber(value);
+    return outOfRange + " taken without a crash";
+}
+
+}  // namespace
+
+CheckResult checkParameters(const CheckContext& context) {
+    Findings findings;
+    SeededRandom random(context.seed, "parameters");
+    auto instance = startInstance(context);
+    const int count = instance->numParams();
+    auto* vst = dynamic_cast<VstCheckedInstance*>(instance.get());
+    std::string tried = vst != nullptr ? vstSweeps(findings, vst->effect(), context)
+                                       : lv2ControlSweep(findings, dynamic_cast<Lv2CheckedInstance&>(*instance),
+                                                         context, random);
 
     context.step("random values at every block while processing");
     const auto frames = static_cast<std::size_t>(kAutomationSeconds * kReferenceRate);
@@ -83,32 +118,15 @@ CheckResult checkParameters(const CheckContext& context) {
     const int changesPerBlock = std::min(count, kMostChangesPerBlock);
     for (std::size_t position = 0; position + kAutomationBlock <= frames; position += kAutomationBlock) {
         for (int change = 0; change < changesPerBlock; ++change) {
-            const auto index =
-                static_cast<VstInt32>(count <= kMostChangesPerBlock ? change : random.between(0, count - 1));
-            instance->setParameter(index, random.unit());
+            const auto index = static_cast<int>(count <= kMostChangesPerBlock ? change : random.between(0, count - 1));
+            instance->setParameterFraction(index, random.unit());
         }
         processSpan(*instance, input, output, position, kAutomationBlock);
     }
     if (auto bad = firstNonFinite(output)) {
         findings.fail("non-finite output under random automation, " + describePosition(*bad));
     }
-
-    for (VstInt32 index = 0; index < count; ++index) {
-        for (float value : kOutOfRangeValues) {
-            context.step(parameterLabel(*instance, index) + " set to " + shortNumber(value));
-            instance->setParameter(index, value);
-            instance->parameter(index);
-            const ProbedText display = probeText(*instance, effGetParamDisplay, index);
-            if (display.written && !display.terminated) {
-                findings.fail("display text of " + parameterLabel(*instance, index) + " at " + shortNumber(value) +
-                              " has no terminator");
-            }
-            processSpan(*instance, input, output, 0, kAutomationBlock);
-        }
-    }
-    std::string outOfRange;
-    for (float value : kOutOfRangeValues) outOfRange += (outOfRange.empty() ? "" : ", ") + shortNumber(value);
-    return findings.result(counted(count, "parameter") + " swept 0 to 1 (read back in range, texts fit), " +
-                           shortNumber(kAutomationSeconds) + " s of random automation with finite output, " +
-                           outOfRange + " taken without a crash");
+    tried += ", " + shortNumber(kAutomationSeconds) + " s of random automation with finite output";
+    if (vst != nullptr) tried += ", " + vstOutOfRange(findings, vst->effect(), context, input, output);
+    return findings.result(tried);
 }

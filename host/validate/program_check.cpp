@@ -1,6 +1,6 @@
 // Programs: many changes in a row, names that round-trip through rename, a name
 // longer than any host allows, and program numbers outside the table, which must
-// change nothing.
+// change nothing. LV2 presets are the host's to apply, and are checked as such.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +10,8 @@
 
 #include "host/validate/audio_rig.h"
 #include "host/validate/checks.h"
+#include "host/validate/lv2_checks.h"
+#include "host/validate/vst_checked_instance.h"
 #include "host/validate/text_probe.h"
 
 namespace {
@@ -53,10 +55,11 @@ void setCurrentName(const PluginInstance& instance, const std::string& name) {
     instance.dispatch(effSetProgramName, 0, 0, text.data());
 }
 
-void randomChanges(Findings& findings, PluginInstance& instance, SeededRandom& random) {
-    AudioBuffer input = inputBufferFor(instance, kShortBlock);
+void randomChanges(Findings& findings, VstCheckedInstance& checked, SeededRandom& random) {
+    PluginInstance& instance = checked.effect();
+    AudioBuffer input = inputBufferFor(checked, kShortBlock);
     fillTestSignal(input, random);
-    AudioBuffer output = outputBufferFor(instance, kShortBlock);
+    AudioBuffer output = outputBufferFor(checked, kShortBlock);
     for (int change = 1; change <= kRandomChanges; ++change) {
         const auto program = static_cast<VstInt32>(random.between(0, instance.numPrograms() - 1));
         instance.setProgram(program);
@@ -67,7 +70,7 @@ void randomChanges(Findings& findings, PluginInstance& instance, SeededRandom& r
             return;
         }
         if (change % kProcessEvery == 0) {
-            processSpan(instance, input, output, 0, kShortBlock);
+            processSpan(checked, input, output, 0, kShortBlock);
             if (auto bad = firstNonFinite(output)) {
                 findings.fail("non-finite output after changing to program " + std::to_string(program) + ", " +
                               describePosition(*bad));
@@ -143,12 +146,14 @@ void invalidIndices(Findings& findings, PluginInstance& instance, const CheckCon
 CheckResult checkPrograms(const CheckContext& context) {
     Findings findings;
     SeededRandom random(context.seed, "programs");
-    auto instance = startInstance(context);
+    if (context.format == PluginFormat::Lv2) return findings.result(lv2Presets(findings, context, random));
+    VstCheckedInstance checked(startVstInstance(context));
+    PluginInstance* instance = &checked.effect();
     const VstInt32 count = instance->numPrograms();
     std::string tried;
     if (count > 0) {
         context.step(std::to_string(kRandomChanges) + " random program changes");
-        randomChanges(findings, *instance, random);
+        randomChanges(findings, checked, random);
         namesRoundTrip(findings, *instance, context);
         tried = std::to_string(kRandomChanges) + " random changes among " + counted(count, "program") +
                 ", names round-trip, a long name cut to fit; ";

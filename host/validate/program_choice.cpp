@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/validate/checked_instance.h"
 #include "host/validate/report_text.h"
 
 namespace {
@@ -9,11 +10,12 @@ constexpr const char* kStartUpSettings = "the start-up settings";
 }
 
 std::vector<ProgramChoice> programsToTry(const CheckContext& context) {
-    const PluginInstance instance(context.library);
+    const auto instance = openInstance(context);
     std::vector<ProgramChoice> choices;
-    const VstInt32 count = std::min(instance.numPrograms(), kMostProgramsTried);
-    for (VstInt32 index = 0; index < count; ++index) {
-        choices.push_back({index, "program " + std::to_string(index) + " " + quotedText(instance.programName(index))});
+    const int count = std::min(instance->numPrograms(), kMostProgramsTried);
+    const char* kind = context.format == PluginFormat::Lv2 ? "preset " : "program ";
+    for (int index = 0; index < count; ++index) {
+        choices.push_back({index, kind + std::to_string(index) + " " + quotedText(instance->programName(index))});
     }
     if (choices.empty()) choices.push_back({std::nullopt, kStartUpSettings});
     return choices;

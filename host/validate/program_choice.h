@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/vst2/plugin_instance.h"
 #include "host/validate/check_context.h"
 
 constexpr int kMostProgramsTried = 16;
 
 struct ProgramChoice {
     /// None: the plug-in has no programs, and keeps what it starts with.
-    std::optional<VstInt32> index;
+    std::optional<int> index;
     /// "program 3 "Smoky Tube"", or "the start-up settings".
     std::string label;
 };

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::array kHostRates = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f, 384000.0f};
 constexpr std::array kBlockLengths = {1, 2, 3, 7, 32, 64, 511, 512, 4096};
-constexpr int kLongestBlock = 4096;
 constexpr int kShortBlock = 64;  // half of the random lengths are at most this
 constexpr int kRandomLengthCount = 64;
 // Three calls of the longest block and a part of one.

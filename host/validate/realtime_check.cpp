@@ -46,11 +46,11 @@ CheckResult checkRealTime(const CheckContext& context) {
             for (int call = 0; call < kCallsPerLength; ++call) {
                 // Automation between blocks, as hosts send it; not watched.
                 if (instance->numParams() > 0) {
-                    instance->setParameter(static_cast<VstInt32>(random.between(0, instance->numParams() - 1)),
-                                           random.unit());
+                    instance->setParameterFraction(static_cast<int>(random.between(0, instance->numParams() - 1)),
+                                                   random.unit());
                 }
                 startWatchingHeap();
-                instance->processReplacing(inputs.data(), outputs.data(), length);
+                instance->process(inputs.data(), outputs.data(), length);
                 const long heapCalls = stopWatchingHeap();
                 ++heap.calls;
                 if (heapCalls > 0 && heap.callsWithHeap++ == 0) {

@@ -36,7 +36,7 @@ double decibels(float peak) { return 20.0 * std::log10(static_cast<double>(peak)
 
 std::string levelText(float peak) { return peak == 0.0f ? "silent" : fixedNumber(decibels(peak), 1) + " dBFS"; }
 
-long countSubnormals(const AudioBuffer& buffer, VstInt32 frames) {
+long countSubnormals(const AudioBuffer& buffer, int frames) {
     long count = 0;
     for (int c = 0; c < buffer.channels(); ++c) {
         const auto& samples = buffer.channel(c);
@@ -46,21 +46,21 @@ long countSubnormals(const AudioBuffer& buffer, VstInt32 frames) {
     return count;
 }
 
-float peakOf(const AudioBuffer& buffer, VstInt32 frames) {
+float peakOf(const AudioBuffer& buffer, int frames) {
     float peak = 0.0f;
     for (int c = 0; c < buffer.channels(); ++c) {
-        for (VstInt32 i = 0; i < frames; ++i)
+        for (int i = 0; i < frames; ++i)
             peak = std::max(peak, std::fabs(buffer.channel(c)[static_cast<std::size_t>(i)]));
     }
     return peak;
 }
 
 /// One announced block: input from `offset` of `input`, output into `output`.
-double timedBlock(PluginInstance& instance, AudioBuffer& input, std::size_t offset, AudioBuffer& output) {
+double timedBlock(CheckedInstance& instance, AudioBuffer& input, std::size_t offset, AudioBuffer& output) {
     std::vector<float*> inputs = input.pointersAt(offset);
     std::vector<float*> outputs = output.pointersAt(0);
     const double start = threadCpuSeconds();
-    instance.processReplacing(inputs.data(), outputs.data(), kAnnouncedBlockSize);
+    instance.process(inputs.data(), outputs.data(), kAnnouncedBlockSize);
     return threadCpuSeconds() - start;
 }
 

@@ -1,50 +1,70 @@
 // Threads: hosts change parameters and programs from their user-interface or
 // automation thread while the audio thread processes. Neither may crash the other
-// or bring non-finite values into the audio.
+// or bring non-finite values into the audio. VST 2.4 allows the changes during a
+// process call; LV2 ports are the host's memory that `run` reads, so its hosts
+// write them from the other thread only between runs, which is what is done here.
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "host/validate/audio_rig.h"
 #include "host/validate/checks.h"
-#include "host/validate/text_probe.h"
 
 namespace {
 
 constexpr auto kDuration = std::chrono::seconds(3);
-constexpr VstInt32 kBlockLength = 128;
+constexpr int kBlockLength = 128;
 
 // Program changes are rarer than parameter changes in a session, and heavier.
 constexpr int kParameterCallsPerProgramChange = 8;
 
 enum class ParameterCall { Set, Read, ReadDisplay, Count };
 
+/// Held around each change, and around each process call where the format keeps
+/// changes out of them.
+struct ChangeGate {
+    std::mutex lock;
+    bool betweenCallsOnly = false;
+
+    std::optional<std::unique_lock<std::mutex>> enter() {
+        if (!betweenCallsOnly) return std::nullopt;
+        return std::unique_lock<std::mutex>(lock);
+    }
+};
+
 /// The second thread: random changes and reads until told to stop.
-void changeRandomly(PluginInstance& instance, uint64_t seed, const std::atomic<bool>& stop,
+void changeRandomly(CheckedInstance& instance, uint64_t seed, ChangeGate& gate, const std::atomic<bool>& stop,
                     std::atomic<long>& changes) {
     SeededRandom random(seed, "threads: control");
-    const VstInt32 params = instance.numParams();
-    const VstInt32 programs = instance.numPrograms();
+    const int params = instance.numParams();
+    const int programs = instance.numPrograms();
     if (params == 0 && programs == 0) return;
     while (!stop.load(std::memory_order_relaxed)) {
-        if (programs > 0 && (params == 0 || random.between(0, kParameterCallsPerProgramChange) == 0)) {
-            instance.setProgram(static_cast<VstInt32>(random.between(0, programs - 1)));
-        } else {
-            const auto param = static_cast<VstInt32>(random.between(0, params - 1));
-            switch (static_cast<ParameterCall>(random.between(0, static_cast<int>(ParameterCall::Count) - 1))) {
-                case ParameterCall::Set:
-                    instance.setParameter(param, random.unit());
-                    break;
-                case ParameterCall::Read:
-                    instance.parameter(param);
-                    break;
-                default:
-                    probeText(instance, effGetParamDisplay, param);
-                    break;
+        {
+            const auto held = gate.enter();
+            if (programs > 0 && (params == 0 || random.between(0, kParameterCallsPerProgramChange) == 0)) {
+                instance.setProgram(static_cast<int>(random.between(0, programs - 1)));
+            } else {
+                const auto param = static_cast<int>(random.between(0, params - 1));
+                switch (static_cast<ParameterCall>(random.between(0, static_cast<int>(ParameterCall::Count) - 1))) {
+                    case ParameterCall::Set:
+                        instance.setParameterFraction(param, random.unit());
+                        break;
+                    case ParameterCall::Read:
+                        instance.parameter(param);
+                        break;
+                    default:
+                        instance.parameterDisplay(param);
+                        break;
+                }
             }
         }
         changes.fetch_add(1, std::memory_order_relaxed);
+        // Lets the audio thread in between changes when they share the gate.
+        if (gate.betweenCallsOnly) std::this_thread::yield();
     }
 }
 
@@ -61,16 +81,23 @@ CheckResult checkThreads(const CheckContext& context) {
     fillTestSignal(input, random);
     AudioBuffer output = outputBufferFor(*instance, kBlockLength);
     AudioBuffer source = input;
+    ChangeGate gate;
+    gate.betweenCallsOnly = !instance->changesDuringProcess();
+    const std::string when = gate.betweenCallsOnly ? "between runs" : "while processing";
 
     context.step("processing while a second thread changes parameters and programs");
     std::atomic<bool> stop{false};
     std::atomic<long> changes{0};
-    std::thread control(changeRandomly, std::ref(*instance), context.seed, std::cref(stop), std::ref(changes));
+    std::thread control(changeRandomly, std::ref(*instance), context.seed, std::ref(gate), std::cref(stop),
+                        std::ref(changes));
     long blocks = 0;
     const auto end = std::chrono::steady_clock::now() + kDuration;
     while (std::chrono::steady_clock::now() < end) {
         source = input;  // what the plug-in gets must not depend on what it did to the last block
-        processSpan(*instance, source, output, 0, kBlockLength);
+        {
+            const auto held = gate.enter();
+            processSpan(*instance, source, output, 0, kBlockLength);
+        }
         ++blocks;
         if (auto bad = firstNonFinite(output)) {
             findings.fail("non-finite output in block " + std::to_string(blocks) + " while a second thread made " +
@@ -83,5 +110,6 @@ CheckResult checkThreads(const CheckContext& context) {
 
     return findings.result(std::to_string(kDuration.count()) + " s: " + std::to_string(blocks) + " blocks of " +
                            std::to_string(kBlockLength) + " frames while a second thread made " +
-                           std::to_string(changes.load()) + " parameter and program changes and reads; output finite");
+                           std::to_string(changes.load()) + " parameter and program changes and reads " + when +
+                           "; output finite");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/lv2/lv2_locator.h"
 #include "host/formats/vst2/plugin_locator.h"
 #include "host/validate/check_runner.h"
 #include "host/validate/report_printer.h"
@@ -17,7 +18,8 @@ namespace {
 constexpr double kDefaultTimeoutSeconds = 600.0;
 
 struct ValidateOptions {
-    std::filesystem::path plugin;
+    std::string plugin;
+    std::string format = "vst";
     std::vector<std::string> checks;
     uint64_t seed = 1;
     double timeoutSeconds = kDefaultTimeoutSeconds;
@@ -29,7 +31,11 @@ struct ValidateOptions {
 void runValidate(const ValidateOptions& options) {
     const std::vector<const CheckDefinition*> checks = selectChecks(options.checks);
     RunSettings settings;
-    settings.plugin = options.plugin.empty() ? defaultPluginPath() : options.plugin;
+    if (!options.plugin.empty()) {
+        settings.plugin = options.plugin;
+    } else {
+        settings.plugin = options.format == "lv2" ? defaultLv2Plugin() : defaultPluginPath().string();
+    }
     settings.seed = options.seed;
     settings.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000.0));
     settings.isolate = !options.inProcess;
@@ -59,17 +65,21 @@ void runValidate(const ValidateOptions& options) {
 void addValidateCommand(CLI::App& app) {
     // CLI11 keeps pointers to the option values until the callback has run.
     auto options = std::make_shared<ValidateOptions>();
-    CLI::App* validate = app.add_subcommand("validate", "Torture-test a VST 2.4 plug-in the way hosts break them");
+    CLI::App* validate = app.add_subcommand("validate", "Torture-test a VST 2.4 or LV2 plug-in the way hosts break them");
     std::string names;
     for (const CheckDefinition& check : checkCatalogue())
         names += (names.empty() ? "" : ", ") + std::string(check.name);
     validate->footer(
         "Each check runs in a child process of its own: a plug-in that crashes or hangs fails that\n"
         "check and the run goes on. Every check reports PASS, WARN (worth knowing, not a fault that\n"
-        "breaks hosts) or FAIL with a reason; the exit status is 1 when any check fails.\n"
+        "breaks hosts) or FAIL with a reason; the exit status is 1 when any check fails. A check\n"
+        "that has no meaning in the plug-in's format says so in its reason.\n"
         "Checks, in order: " +
         names + ".");
-    validate->add_option("PLUGIN", options->plugin, "VST 2.4 plug-in binary (default: Ombrelux)");
+    validate->add_option("PLUGIN", options->plugin,
+                         "VST 2.4 plug-in binary, LV2 bundle folder or LV2 URI (default: Ombrelux)");
+    validate->add_option("--format", options->format, "Without PLUGIN: which build of Ombrelux, vst (the default) or lv2")
+        ->check(CLI::IsMember({"vst", "lv2"}));
     validate->add_option("-c,--check", options->checks, "Run only these checks, by name or number; repeatable")
         ->delimiter(',');
     validate->add_option("--seed", options->seed, "Seed of the random values, to replay a run")->default_val(1);

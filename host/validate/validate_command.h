@@ -1,4 +1,4 @@
-// `validate`: the torture test for a VST 2.4 plug-in, ours unless told otherwise.
+// `validate`: the torture test for a VST 2.4 or LV2 plug-in, ours unless told otherwise.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -6,32 +6,17 @@
 #pragma once
 
 #include <lilv/lilv.h>
-#include <lv2/options/options.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/formats/lv2/lv2_instance.h"
+#include "host/formats/lv2/lv2_port_buffers.h"
+#include "host/formats/lv2/lv2_ports.h"
+#include "host/formats/lv2/lv2_presets.h"
 #include "host/formats/plugin.h"
-
-enum class Lv2PortKind {
-    AudioInput, AudioOutput, ControlInput, ControlOutput, EventInput, EventOutput, CvInput, CvOutput,
-    Unknown,  // optional, of a kind this host does not know: left unconnected
-};
-
-/// One port as the plug-in's description gives it.
-struct Lv2PortInfo {
-    uint32_t index = 0;
-    Lv2PortKind kind = Lv2PortKind::ControlInput;
-    bool optional = false;  // lv2:connectionOptional
-    ParameterInfo control;  // symbol and name for every port; the rest for controls
-};
-
-struct Lv2PresetInfo {
-    std::string uri;
-    std::string label;
-};
 
 class Lv2Plugin : public Plugin {
 public:
@@ -61,56 +46,37 @@ public:
 
     void activate() override;
     void deactivate() override;
-    bool isActive() const override { return active_; }
+    bool isActive() const override { return instance_->isActive(); }
 
     void process(const float* const* inputs, float* const* outputs, int frames) override;
 
     /// What only LV2 has, for `info` and the validator.
-    const std::vector<Lv2PortInfo>& ports() const { return ports_; }
+    const std::vector<Lv2PortInfo>& ports() const { return ports_.ports; }
     const std::vector<Lv2PresetInfo>& presets() const { return presets_; }
-    bool hasLatencyPort() const { return latencyPort_ >= 0; }
+    bool hasLatencyPort() const { return ports_.latencyPort >= 0; }
     bool worksInPlace() const { return inPlace_; }
     const LilvPlugin* lilvPlugin() const { return plugin_; }
-    LilvInstance* lilvInstance() const { return instance_; }
-    /// The memory a port is connected to (for checks that reconnect ports).
-    void* portBuffer(uint32_t index);
-    /// Connects every port to the host's memory again.
-    void connectAll();
 
 private:
-    void readPorts();
-    void readPresets();
-    void checkFeatures() const;
+    void sortPorts();
     void instantiate();
-    void makeBuffers();
-    void resetEventBuffers();
-    static void setPortValue(const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
+    float* audioBuffer(uint32_t port);
 
     const LilvPlugin* plugin_;
     std::string uri_;
     double sampleRate_;
     int maxBlockFrames_;
     bool inPlace_ = true;
-    bool active_ = false;
-    LilvInstance* instance_ = nullptr;
 
-    std::vector<Lv2PortInfo> ports_;
+    Lv2PortList ports_;
     std::vector<uint32_t> controls_;  // port indices of the control inputs, in port order
     std::vector<uint32_t> audioInputs_;
     std::vector<uint32_t> audioOutputs_;
-    int latencyPort_ = -1;
     std::vector<Lv2PresetInfo> presets_;
     int currentPreset_ = -1;
 
-    std::vector<float> values_;                     // by port index: control inputs and outputs
+    std::unique_ptr<Lv2PortBuffers> buffers_;
     std::vector<std::vector<float>> audioBuffers_;  // one per audio input, then the outputs without an input
-    std::vector<std::vector<float>> cvBuffers_;     // by port index (empty unless a CV port)
-    std::vector<std::vector<uint64_t>> eventBuffers_;  // by port index (empty unless an event port)
-
-    std::vector<LV2_Options_Option> options_;
-    int32_t minBlock_ = 0;
-    int32_t maxBlock_ = 0;
-    float rateOption_ = 0.0f;
-    std::vector<LV2_Feature> featureStorage_;
-    std::vector<const LV2_Feature*> features_;
+    std::unique_ptr<Lv2Instance> instance_;
 };
+
