@@ -1,38 +1,23 @@
-// A small VST 2.4 effect written straight on the effect record: a stereo delay of
-// kDelay frames with a gain, in three programs. Built once as it is and once per
+// A small VST 2.4 effect written straight on the effect record: the fixtures'
+// shared delay with a gain, in three programs. Built once as it is and once per
 // fault, each FAULT_* definition adding one fault that one check (of `validate`,
 // or of the host's own defences) exists to find.
-#include <unistd.h>
-
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "fixture_core.h"
 #include "vst/aeffect.h"
 
 namespace {
 
-constexpr VstInt32 kChannels = 2;
-constexpr VstInt32 kDelay = 4;
+using fixture::kChannels;
+using fixture::kDelay;
 constexpr VstInt32 kPrograms = 3;
 constexpr VstInt32 kParams = 1;
-#ifdef FAULT_EXTRA_DELAY
-constexpr VstInt32 kLineLength = kDelay + FAULT_EXTRA_DELAY;
-#else
-constexpr VstInt32 kLineLength = kDelay;
-#endif
 #ifdef FAULT_LATE_DELAY
 constexpr VstInt32 kBlocksBeforeDelayKnown = 2;
-#endif
-#ifdef FAULT_OUTPUTS_NAN
-constexpr VstInt32 kNonFiniteSpacing = 100;  // every 100th sample NaN or infinite
-#endif
-#ifdef FAULT_DENORMALS
-// Enough decaying stages that their cost, not the call's, is what the clock sees.
-constexpr int kDecayStages = 32;
 #endif
 
 #ifdef FAULT_LONG_PARAMETER_NAME
@@ -48,18 +33,9 @@ struct Fixture {
     AEffect record{};
     audioMasterCallback host = nullptr;
     VstInt32 blocksSinceResume = 0;
-    float gain = 0.5f;
     VstIntPtr program = 0;
     char programNames[kPrograms][kVstMaxProgNameLen] = {};
-    float line[kChannels][kLineLength] = {};
-    VstInt32 position = 0;
-    VstInt32 blockSize = 512;
-#ifdef FAULT_LATCHES_NAN
-    float smoothed[kChannels] = {};
-#endif
-#ifdef FAULT_DENORMALS
-    float decay[kChannels][kDecayStages] = {};
-#endif
+    fixture::Core core;
 };
 
 Fixture& fixtureOf(AEffect* effect) { return *static_cast<Fixture*>(effect->object); }
@@ -122,10 +98,10 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 #ifdef FAULT_CRASHES_DESCRIBING
             std::raise(SIGSEGV);
 #endif
-            if (index == 0) copyText(ptr, std::to_string(static_cast<int>(f.gain * 100.0f)));
+            if (index == 0) copyText(ptr, std::to_string(static_cast<int>(f.core.gain * 100.0f)));
             return 0;
         case effSetBlockSize:
-            f.blockSize = static_cast<VstInt32>(value);
+            f.core.blockSize = static_cast<int>(value);
             return 0;
         case effString2Parameter:
 #ifdef FAULT_NULL_TEXT
@@ -148,66 +124,21 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 }
 
 void setParameter(AEffect* effect, VstInt32 index, float value) {
-    if (index == 0) fixtureOf(effect).gain = value;
+    if (index == 0) fixtureOf(effect).core.gain = value;
 }
 
-float getParameter(AEffect* effect, VstInt32 index) { return index == 0 ? fixtureOf(effect).gain : 0.0f; }
+float getParameter(AEffect* effect, VstInt32 index) { return index == 0 ? fixtureOf(effect).core.gain : 0.0f; }
 
 void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     Fixture& f = fixtureOf(effect);
     ++f.blocksSinceResume;
-#ifdef FAULT_CRASHES_IN_PROCESS
-    std::raise(SIGSEGV);
-#endif
 #ifdef FAULT_LATE_DELAY
     if (f.blocksSinceResume == kBlocksBeforeDelayKnown) {
         f.record.initialDelay = kDelay;
         if (f.host != nullptr) f.host(effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
     }
 #endif
-#ifdef FAULT_WRITES_ON_EMPTY
-    if (frames <= 0) outputs[0][0] = 0.0f;
-#endif
-#ifdef FAULT_CRASHES_ON_LONG_BLOCK
-    if (frames > f.blockSize) std::raise(SIGSEGV);
-#endif
-#ifdef FAULT_HANGS
-    if (frames == 7) {
-        for (;;) pause();
-    }
-#endif
-#ifdef FAULT_ALLOCATES
-    std::vector<float> scratch(static_cast<std::size_t>(frames > 0 ? frames : 0));
-#endif
-    for (VstInt32 i = 0; i < frames; ++i) {
-        for (VstInt32 c = 0; c < kChannels; ++c) {
-            float& slot = f.line[c][f.position];
-#ifdef FAULT_NOT_IN_PLACE
-            outputs[c][i] = slot * f.gain;
-            slot = inputs[c][i];
-#else
-            const float in = inputs[c][i];
-            outputs[c][i] = slot * f.gain;
-            slot = in;
-#endif
-#ifdef FAULT_LATCHES_NAN
-            f.smoothed[c] = 0.5f * f.smoothed[c] + 0.5f * outputs[c][i];
-            outputs[c][i] = f.smoothed[c];
-#endif
-#ifdef FAULT_DENORMALS
-            float signal = outputs[c][i];
-            for (float& stage : f.decay[c]) signal = stage = 0.9f * stage + 0.01f * signal;
-            outputs[c][i] = signal;
-#endif
-#ifdef FAULT_BLOCK_EDGES
-            if (i == 0) outputs[c][i] *= 0.5f;
-#endif
-#ifdef FAULT_OUTPUTS_NAN
-            if (i % kNonFiniteSpacing == 0) outputs[c][i] = i % (2 * kNonFiniteSpacing) == 0 ? NAN : INFINITY;
-#endif
-        }
-        f.position = (f.position + 1) % kLineLength;
-    }
+    fixture::process(f.core, inputs, outputs, frames);
 }
 
 }  // namespace

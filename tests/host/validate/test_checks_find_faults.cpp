@@ -1,5 +1,7 @@
 // Each check finds the fault it exists for, in an effect built with just that
 // fault, and says what it found; the same effect without faults passes them all.
+// The LV2 fixture carries the same faults where they mean something in LV2, and
+// the faults only LV2 hosts meet.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,12 +27,14 @@ CheckOutcome runOn(const std::string& fixture, const std::string& check,
     return runCheck(checkNamed(check), settings);
 }
 
-TEST(ValidateChecks, AnEffectWithoutFaultsPassesEveryCheck) {
-    for (const CheckDefinition& check : checkCatalogue()) {
-        const CheckOutcome outcome = runOn("clean", check.name);
-        const bool unwatchedHeap = check.run == checkNamed("realtime").run && !heapWatchAvailable();
-        EXPECT_EQ(outcome.result.verdict, unwatchedHeap ? Verdict::Warn : Verdict::Pass)
-            << check.name << ": " << outcome.result.reason;
+TEST(ValidateChecks, AnEffectWithoutFaultsPassesEveryCheckInEitherFormat) {
+    for (const char* fixture : {"clean", "lv2/clean"}) {
+        for (const CheckDefinition& check : checkCatalogue()) {
+            const CheckOutcome outcome = runOn(fixture, check.name);
+            const bool unwatchedHeap = check.run == checkNamed("realtime").run && !heapWatchAvailable();
+            EXPECT_EQ(outcome.result.verdict, unwatchedHeap ? Verdict::Warn : Verdict::Pass)
+                << fixture << " / " << check.name << ": " << outcome.result.reason;
+        }
     }
 }
 
@@ -47,6 +51,14 @@ struct FaultCase {
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fixture << " / " << c.check; }
+
+std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+    std::string name = std::string(info.param.fixture) + "_" + info.param.check;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
 
 class ValidateFaults : public ::testing::TestWithParam<FaultCase> {};
 
@@ -108,13 +120,62 @@ INSTANTIATE_TEST_SUITE_P(
                   "realtime",
                   Verdict::Fail,
                   {"heap calls in 60 of 60 process calls", "the first in program 0"}}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-        std::string name = std::string(info.param.fixture) + "_" + info.param.check;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+    faultCaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Lv2Cases, ValidateFaults,
+    ::testing::Values(
+        FaultCase{"lv2/crashes_on_long_block",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {kSegfaultEnding, "during: 4096-frame blocks at 8000 Hz"}},
+        FaultCase{"lv2/hangs", "rates-blocks", Verdict::Fail, {"timed out", "during: 7-frame blocks at 8000 Hz"}, 5s},
+        FaultCase{"lv2/block_edges",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"1-frame blocks at 8000 Hz differ", "channel 1, frame 4"}},
+        FaultCase{"lv2/writes_on_empty", "odd-calls", Verdict::Fail, {"calls of 0 frames wrote into the output"}},
+        FaultCase{"lv2/not_in_place", "odd-calls", Verdict::Fail, {"in-place processing differs"}},
+        FaultCase{"lv2/reads_ports_on_activate",
+                  "odd-calls",
+                  Verdict::Fail,
+                  {kSegfaultEnding, "during: activate before connecting any port"}},
+        FaultCase{"lv2/needs_optional_port",
+                  "odd-calls",
+                  Verdict::Fail,
+                  {kSegfaultEnding, "during: running with 1 optional ports unconnected"}},
+        FaultCase{"lv2/activate_keeps_state",
+                  "lifecycle",
+                  Verdict::Fail,
+                  {"after deactivate and activate the output still depends on earlier audio"}},
+        FaultCase{"lv2/one_frame_late",
+                  "latency",
+                  Verdict::Warn,
+                  {"reports 4 frames, measures 5", "at every rate", "1 frame too few"}},
+        FaultCase{"lv2/three_frames_late", "latency", Verdict::Fail, {"measures 7", "off by -3 frames"}},
+        FaultCase{"lv2/denormals",
+                  "silence",
+                  Verdict::Warn,
+                  {"subnormal output values in silence"},
+                  std::chrono::minutes(2),
+                  "silence costs"},
+        FaultCase{"lv2/latches_nan", "bad-samples", Verdict::Fail, {"after NaN on channel 1", "stays non-finite"}},
+        FaultCase{"lv2/writes_control", "parameters", Verdict::Fail, {"control gain is written by the plug-in"}},
+        FaultCase{"lv2/preset_unknown_port",
+                  "programs",
+                  Verdict::Warn,
+                  {"preset \"Program 1\" sets \"missing\", which is no control input"}},
+        FaultCase{"lv2/range_upside_down", "identity", Verdict::Fail, {"gain has lv2:minimum 1 above lv2:maximum 0"}},
+        FaultCase{"lv2/crashes_on_load",
+                  "identity",
+                  Verdict::Fail,
+                  {kSegfaultEnding, "during: making an instance to ask for its extensions"}},
+        FaultCase{"lv2/answers_junk", "junk", Verdict::Warn, {"answers extension_data for 34 junk URIs"}},
+        FaultCase{"lv2/allocates",
+                  "realtime",
+                  Verdict::Fail,
+                  {"heap calls in 60 of 60 process calls", "the first in preset 0"}}),
+    faultCaseName);
 
 TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {
     RunSettings settings;

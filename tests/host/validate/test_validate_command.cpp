@@ -37,6 +37,24 @@ TEST(ValidateCommand, FailsWhenACheckFailsAndGoesOnToTheNext) {
     EXPECT_NE(run.err.find("validate: 1 check failed"), std::string::npos) << run.err;
 }
 
+TEST(ValidateCommand, TakesAnLv2BundleAndSaysWhatHasNoLv2Meaning) {
+    const HostRun run = validate({fixturePath("lv2/clean").string(), "--check", "identity,programs"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"Fixture\" by \"\", <urn:ombrelux:test:lv2-fixture:clean>, 2 in / 2 out, "
+                           "2 control inputs, 3 presets, a latency port, LV2"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(" 9 programs     PASS  3 presets applied"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no LV2 meaning: program numbers and names"), std::string::npos) << run.out;
+}
+
+TEST(ValidateCommand, FormatLv2ValidatesOurLv2Build) {
+    const HostRun run = validate({"--format", "lv2", "--check", "identity"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Validating urn:quillvane:ombrelux"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" 1 identity     PASS  named \"Ombrelux\""), std::string::npos) << run.out;
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -59,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'"},
         RefusalCase{"MissingFile", {"/nonexistent/plugin.so"}, "cannot load plug-in '/nonexistent/plugin.so'"},
-        RefusalCase{"CrashWhileLoading", {fixturePath("crashes_on_load").string()}, kSegfaultEnding}),
+        RefusalCase{"CrashWhileLoading", {fixturePath("crashes_on_load").string()}, kSegfaultEnding},
+        RefusalCase{"UnknownLv2Uri", {"urn:ombrelux:test:nothing-here"}, "no LV2 plug-in <urn:ombrelux:test:nothing-here>"},
+        RefusalCase{"FolderWithoutBundle", {VALIDATE_FIXTURE_DIR}, "is not an LV2 bundle"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

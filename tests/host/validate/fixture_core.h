@@ -1,0 +1,103 @@
+// The signal path both fixture effects share, VST 2.4 and LV2: a stereo delay of
+// kDelay frames with a gain, and the FAULT_* definitions that live in processing,
+// so that each fault is the same fault in either format.
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstddef>
+#include <vector>
+
+namespace fixture {
+
+constexpr int kChannels = 2;
+constexpr int kDelay = 4;
+#ifdef FAULT_EXTRA_DELAY
+constexpr int kLineLength = kDelay + FAULT_EXTRA_DELAY;
+#else
+constexpr int kLineLength = kDelay;
+#endif
+#ifdef FAULT_OUTPUTS_NAN
+constexpr int kNonFiniteSpacing = 100;  // every 100th sample NaN or infinite
+#endif
+#ifdef FAULT_DENORMALS
+// Enough decaying stages that their cost, not the call's, is what the clock sees.
+constexpr int kDecayStages = 32;
+#endif
+
+struct Core {
+    float gain = 0.5f;
+    float line[kChannels][kLineLength] = {};
+    int position = 0;
+    /// The longest call the effect expects: the announced block size.
+    int blockSize = 512;
+#ifdef FAULT_LATCHES_NAN
+    float smoothed[kChannels] = {};
+#endif
+#ifdef FAULT_DENORMALS
+    float decay[kChannels][kDecayStages] = {};
+#endif
+
+    /// Forgets all audio: the delay line and every filter state.
+    void clear() {
+        const int size = blockSize;
+        const float keptGain = gain;
+        *this = Core{};
+        blockSize = size;
+        gain = keptGain;
+    }
+};
+
+/// One call of `frames` frames (a VST 2.4 host may send 0 or a negative count).
+inline void process(Core& f, const float* const* inputs, float* const* outputs, int frames) {
+#ifdef FAULT_CRASHES_IN_PROCESS
+    std::raise(SIGSEGV);
+#endif
+#ifdef FAULT_WRITES_ON_EMPTY
+    if (frames <= 0) outputs[0][0] = 0.0f;
+#endif
+#ifdef FAULT_CRASHES_ON_LONG_BLOCK
+    if (frames > f.blockSize) std::raise(SIGSEGV);
+#endif
+#ifdef FAULT_HANGS
+    if (frames == 7) {
+        for (;;) pause();
+    }
+#endif
+#ifdef FAULT_ALLOCATES
+    std::vector<float> scratch(static_cast<std::size_t>(frames > 0 ? frames : 0));
+#endif
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < kChannels; ++c) {
+            float& slot = f.line[c][f.position];
+#ifdef FAULT_NOT_IN_PLACE
+            outputs[c][i] = slot * f.gain;
+            slot = inputs[c][i];
+#else
+            const float in = inputs[c][i];
+            outputs[c][i] = slot * f.gain;
+            slot = in;
+#endif
+#ifdef FAULT_LATCHES_NAN
+            f.smoothed[c] = 0.5f * f.smoothed[c] + 0.5f * outputs[c][i];
+            outputs[c][i] = f.smoothed[c];
+#endif
+#ifdef FAULT_DENORMALS
+            float signal = outputs[c][i];
+            for (float& stage : f.decay[c]) signal = stage = 0.9f * stage + 0.01f * signal;
+            outputs[c][i] = signal;
+#endif
+#ifdef FAULT_BLOCK_EDGES
+            if (i == 0) outputs[c][i] *= 0.5f;
+#endif
+#ifdef FAULT_OUTPUTS_NAN
+            if (i % kNonFiniteSpacing == 0) outputs[c][i] = i % (2 * kNonFiniteSpacing) == 0 ? NAN : INFINITY;
+#endif
+        }
+        f.position = (f.position + 1) % kLineLength;
+    }
+}
+
+}  // namespace fixture

@@ -1,0 +1,91 @@
+// A small LV2 plug-in on the fixtures' shared delay with a gain, a connection-
+// optional drive and a latency port; its bundle (fixture_lv2.ttl.in) gives it three
+// presets. Built once as it is and once per fault, each FAULT_* definition adding
+// one fault that one check of `validate` exists to find: the shared ones in
+// fixture_core.h, and those only LV2 hosts meet here.
+#include <lv2/core/lv2.h>
+
+#include <csignal>
+#include <cstdint>
+
+#include "fixture_core.h"
+
+namespace {
+
+enum Port : uint32_t { kInLeft, kInRight, kOutLeft, kOutRight, kGain, kDrive, kLatency, kPortCount };
+
+struct Fixture {
+    fixture::Core core;
+    const float* inputs[fixture::kChannels] = {};
+    float* outputs[fixture::kChannels] = {};
+    float* gain = nullptr;
+    const float* drive = nullptr;  // optional: null when the host leaves it unconnected
+    float* latency = nullptr;
+    float gainAtStart = 0.0f;
+};
+
+LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
+#ifdef FAULT_CRASHES_ON_LOAD
+    std::raise(SIGSEGV);
+#endif
+    return new Fixture;
+}
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+    auto& f = *static_cast<Fixture*>(handle);
+    switch (port) {
+        case kInLeft:
+        case kInRight: f.inputs[port - kInLeft] = static_cast<const float*>(data); break;
+        case kOutLeft:
+        case kOutRight: f.outputs[port - kOutLeft] = static_cast<float*>(data); break;
+        case kGain: f.gain = static_cast<float*>(data); break;
+        case kDrive: f.drive = static_cast<const float*>(data); break;
+        case kLatency: f.latency = static_cast<float*>(data); break;
+        default: break;
+    }
+}
+
+void activate(LV2_Handle handle) {
+    [[maybe_unused]] auto& f = *static_cast<Fixture*>(handle);
+#ifdef FAULT_READS_PORTS_ON_ACTIVATE
+    f.gainAtStart = *f.gain;  // the host may activate before connecting anything
+#endif
+#ifndef FAULT_ACTIVATE_KEEPS_STATE
+    f.core.clear();
+#endif
+}
+
+void run(LV2_Handle handle, uint32_t frames) {
+    auto& f = *static_cast<Fixture*>(handle);
+#ifdef FAULT_WRITES_CONTROL
+    if (*f.gain > 0.9f) *f.gain = 0.9f;  // the port is the host's memory
+#endif
+#ifdef FAULT_NEEDS_OPTIONAL_PORT
+    const float drive = *f.drive;
+#else
+    const float drive = f.drive != nullptr ? *f.drive : 1.0f;
+#endif
+    f.core.gain = *f.gain * drive;
+    *f.latency = static_cast<float>(fixture::kDelay);
+    fixture::process(f.core, f.inputs, f.outputs, static_cast<int>(frames));
+}
+
+void cleanup(LV2_Handle handle) { delete static_cast<Fixture*>(handle); }
+
+const void* extensionData(const char*) {
+#ifdef FAULT_ANSWERS_JUNK
+    static const int kSomething = 1;
+    return &kSomething;
+#else
+    return nullptr;
+#endif
+}
+
+const LV2_Descriptor kDescriptor = {FIXTURE_URI, instantiate, connectPort, activate, run, nullptr, cleanup,
+                                    extensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &kDescriptor : nullptr;
+}
