@@ -26,8 +26,7 @@ std::string lv2JunkQueries(Findings& findings, Lv2CheckedInstance& instance, con
 
 /// Every control input swept over its range while running, then set below, above,
 /// to infinity and to NaN; the plug-in must leave its input ports alone.
-std::string lv2ControlSweep(Findings& findings, Lv2CheckedInstance& instance, const CheckContext& context,
-                            SeededRandom& random);
+std::string lv2ControlSweep(Findings& findings, const CheckContext& context, SeededRandom& random);
 
 /// Every preset applied, its values read back from the ports after running.
 std::string lv2Presets(Findings& findings, const CheckContext& context, SeededRandom& random);

@@ -2,11 +2,15 @@
 // a host may still write (the range is a hint, not a promise): below it, above
 // it, infinity and NaN. Each value is run with; the port is the host's memory, so
 // the plug-in must leave it as written, and its output must be finite again once
-// the value is back in range.
+// the value is back in range. A finite value out of range that breaks the output
+// is a fault; infinity and NaN come only from a host with a fault of its own, so
+// what they break is worth knowing but no fault of the plug-in's.
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,34 +41,56 @@ const OddValue kOddValues[] = {
 
 std::string controlLabel(const Lv2PortInfo& port) { return "control " + port.control.symbol; }
 
-struct Runner {
-    Lv2CheckedInstance& instance;
-    AudioBuffer input;
-    AudioBuffer output;
+/// An instance of its own with a block of the test signal; made afresh when an odd
+/// value has left the plug-in's state broken, so that the next control is judged
+/// on its own.
+class Runner {
+public:
+    Runner(const CheckContext& context, SeededRandom& random) : context_(context) {
+        renew();
+        input_ = inputBufferFor(*instance_, kAnnouncedBlockSize);
+        output_ = outputBufferFor(*instance_, kAnnouncedBlockSize);
+        fillTestSignal(input_, random);
+    }
+
+    Lv2CheckedInstance& instance() { return *instance_; }
+
+    void renew() {
+        instance_ = std::make_unique<Lv2CheckedInstance>(context_.lv2, kReferenceRate, kAnnouncedBlockSize);
+        instance_->switchOn();
+    }
 
     /// Runs `frames` of the test signal; false when the plug-in changed the port.
     bool run(int parameter, int frames) {
-        const uint32_t before = std::bit_cast<uint32_t>(instance.parameter(parameter));
-        AudioBuffer source = input;
-        processSpan(instance, source, output, 0, frames);
-        return std::bit_cast<uint32_t>(instance.parameter(parameter)) == before;
+        const uint32_t before = std::bit_cast<uint32_t>(instance_->parameter(parameter));
+        AudioBuffer source = input_;
+        processSpan(*instance_, source, output_, 0, frames);
+        return std::bit_cast<uint32_t>(instance_->parameter(parameter)) == before;
     }
+
     std::optional<SamplePosition> nonFinite(int frames) const {
-        const auto bad = firstNonFinite(output);
+        const auto bad = firstNonFinite(output_);
         return bad && bad->frame < static_cast<std::size_t>(frames) ? bad : std::nullopt;
     }
+
+private:
+    const CheckContext& context_;
+    std::unique_ptr<Lv2CheckedInstance> instance_;
+    AudioBuffer input_{0, 0};
+    AudioBuffer output_{0, 0};
 };
 
 /// Returns false after the first finding, so that one control is reported once.
 bool sweep(Findings& findings, Runner& runner, int index) {
-    const Lv2PortInfo& port = runner.instance.control(index);
+    Lv2CheckedInstance& instance = runner.instance();
+    const Lv2PortInfo& port = instance.control(index);
     const ParameterInfo& info = port.control;
     for (int step = 0; step <= kSweepSteps; ++step) {
-        runner.instance.setParameterFraction(index, static_cast<float>(step) / kSweepSteps);
-        const float value = runner.instance.parameter(index);
+        instance.setParameterFraction(index, static_cast<float>(step) / kSweepSteps);
+        const float value = instance.parameter(index);
         if (!runner.run(index, kSweepBlock)) {
             findings.fail(controlLabel(port) + " is written by the plug-in: " + shortNumber(value) + " became " +
-                          shortNumber(runner.instance.parameter(index)));
+                          shortNumber(instance.parameter(index)));
             return false;
         }
         if (auto bad = runner.nonFinite(kSweepBlock)) {
@@ -77,14 +103,16 @@ bool sweep(Findings& findings, Runner& runner, int index) {
     return true;
 }
 
-void oddValues(Findings& findings, Runner& runner, int index) {
-    const Lv2PortInfo& port = runner.instance.control(index);
+/// Returns whether the plug-in's output was left non-finite for good.
+bool oddValues(Findings& findings, Runner& runner, int index) {
+    Lv2CheckedInstance& instance = runner.instance();
+    const Lv2PortInfo& port = instance.control(index);
     for (const OddValue& odd : kOddValues) {
         const float value = odd.value(port.control);
-        runner.instance.setParameter(index, value);
+        instance.setParameter(index, value);
         runner.run(index, kAnnouncedBlockSize);
         const auto during = runner.nonFinite(kAnnouncedBlockSize);
-        runner.instance.setParameter(index, port.control.defaultValue);
+        instance.setParameter(index, port.control.defaultValue);
         bool recovered = false;
         for (int block = 0; block < kRecoveryBlocks && !recovered; ++block) {
             runner.run(index, kAnnouncedBlockSize);
@@ -92,31 +120,38 @@ void oddValues(Findings& findings, Runner& runner, int index) {
         }
         const std::string what = controlLabel(port) + " " + odd.name + " (" + shortNumber(value) + ")";
         if (!recovered) {
-            findings.fail("after " + what + " the output stays non-finite once the default is back");
-        } else if (during && odd.finite) {
+            const std::string text = "after " + what + " the output stays non-finite once the default is back";
+            if (odd.finite) {
+                findings.fail(text);
+            } else {
+                findings.warn(text);
+            }
+            return true;
+        }
+        if (during && odd.finite) {
             findings.fail("non-finite output with " + what + ", " + describePosition(*during));
         } else if (during) {
             findings.note("non-finite output with " + what + " (recovers)");
         }
     }
+    return false;
 }
 
 }  // namespace
 
-std::string lv2ControlSweep(Findings& findings, Lv2CheckedInstance& instance, const CheckContext& context,
-                            SeededRandom& random) {
-    Runner runner{instance, inputBufferFor(instance, kAnnouncedBlockSize),
-                  outputBufferFor(instance, kAnnouncedBlockSize)};
-    fillTestSignal(runner.input, random);
-    const int count = instance.numParams();
+std::string lv2ControlSweep(Findings& findings, const CheckContext& context, SeededRandom& random) {
+    Runner runner(context, random);
+    const int count = runner.instance().numParams();
     for (int index = 0; index < count; ++index) {
-        const Lv2PortInfo& port = instance.control(index);
+        const Lv2PortInfo port = runner.instance().control(index);
         context.step("sweeping " + controlLabel(port));
-        if (sweep(findings, runner, index)) {
+        bool broken = !sweep(findings, runner, index);
+        if (!broken) {
             context.step(controlLabel(port) + " set outside its range");
-            oddValues(findings, runner, index);
+            broken = oddValues(findings, runner, index);
         }
-        instance.setParameter(index, port.control.defaultValue);
+        runner.instance().setParameter(index, port.control.defaultValue);
+        if (broken) runner.renew();
     }
     return counted(count, "control input") + " swept over " + std::to_string(kSweepSteps) +
            " steps of their ranges (ports left as written, output finite), then below, above, infinite and NaN "

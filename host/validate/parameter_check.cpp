@@ -107,8 +107,7 @@ CheckResult checkParameters(const CheckContext& context) {
     const int count = instance->numParams();
     auto* vst = dynamic_cast<VstCheckedInstance*>(instance.get());
     std::string tried = vst != nullptr ? vstSweeps(findings, vst->effect(), context)
-                                       : lv2ControlSweep(findings, dynamic_cast<Lv2CheckedInstance&>(*instance),
-                                                         context, random);
+                                       : lv2ControlSweep(findings, context, random);
 
     context.step("random values at every block while processing");
     const auto frames = static_cast<std::size_t>(kAutomationSeconds * kReferenceRate);

@@ -153,6 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Verdict::Warn,
                   {"reports 4 frames, measures 5", "at every rate", "1 frame too few"}},
         FaultCase{"lv2/three_frames_late", "latency", Verdict::Fail, {"measures 7", "off by -3 frames"}},
+        FaultCase{"lv2/older_latency_mark", "latency", Verdict::Pass, {"is the one reported: 4 frames at every rate"}},
         FaultCase{"lv2/denormals",
                   "silence",
                   Verdict::Warn,
