@@ -1,7 +1,9 @@
 // Life cycle: instances opened and closed many times, many alive at once and closed
 // in any order, and the calls around switching on and off that hosts make: VST 2.4
 // hosts process at moments a careless host picks; LV2 hosts activate again and
-// free without activating, and activate must clear what earlier audio left.
+// free without activating, and activate should clear what earlier audio left
+// (LV2 asks it to; one that does not plays the end of old audio when switched on
+// again, which hosts survive).
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -52,8 +54,9 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
     instance->switchOff();
     instance->switchOn();
     context.step("running after activating again");
-    judgeSameOutput(findings, "after deactivate and activate the output still depends on earlier audio", expected,
-                    processOneBlock(*instance, signal));
+    if (firstDifference(expected, processOneBlock(*instance, signal))) {
+        findings.warn("after deactivate and activate the output still depends on earlier audio");
+    }
     context.step("deactivating and freeing");
     instance->switchOff();
     instance.reset();

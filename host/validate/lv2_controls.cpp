@@ -2,9 +2,9 @@
 // a host may still write (the range is a hint, not a promise): below it, above
 // it, infinity and NaN. Each value is run with; the port is the host's memory, so
 // the plug-in must leave it as written, and its output must be finite again once
-// the value is back in range. A finite value out of range that breaks the output
-// is a fault; infinity and NaN come only from a host with a fault of its own, so
-// what they break is worth knowing but no fault of the plug-in's.
+// the value is back in range: output that stays broken is a fault, as a NaN kept
+// for good in the bad-samples check is. Infinity and NaN come only from a host
+// with a fault of its own, so what they break is worth knowing, no more.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -104,11 +104,13 @@ bool sweep(Findings& findings, Runner& runner, int index) {
 }
 
 /// Returns whether the plug-in's output was left non-finite for good.
-bool oddValues(Findings& findings, Runner& runner, int index) {
+bool oddValues(Findings& findings, Runner& runner, int index, const CheckContext& context) {
     Lv2CheckedInstance& instance = runner.instance();
     const Lv2PortInfo& port = instance.control(index);
     for (const OddValue& odd : kOddValues) {
         const float value = odd.value(port.control);
+        const std::string what = controlLabel(port) + " at " + shortNumber(value) + " (" + odd.name + ")";
+        context.step(what);
         instance.setParameter(index, value);
         runner.run(index, kAnnouncedBlockSize);
         const auto during = runner.nonFinite(kAnnouncedBlockSize);
@@ -118,7 +120,6 @@ bool oddValues(Findings& findings, Runner& runner, int index) {
             runner.run(index, kAnnouncedBlockSize);
             recovered = !runner.nonFinite(kAnnouncedBlockSize);
         }
-        const std::string what = controlLabel(port) + " " + odd.name + " (" + shortNumber(value) + ")";
         if (!recovered) {
             const std::string text = "after " + what + " the output stays non-finite once the default is back";
             if (odd.finite) {
@@ -129,7 +130,7 @@ bool oddValues(Findings& findings, Runner& runner, int index) {
             return true;
         }
         if (during && odd.finite) {
-            findings.fail("non-finite output with " + what + ", " + describePosition(*during));
+            findings.warn("non-finite output with " + what + " (recovers), " + describePosition(*during));
         } else if (during) {
             findings.note("non-finite output with " + what + " (recovers)");
         }
@@ -147,8 +148,7 @@ std::string lv2ControlSweep(Findings& findings, const CheckContext& context, See
         context.step("sweeping " + controlLabel(port));
         bool broken = !sweep(findings, runner, index);
         if (!broken) {
-            context.step(controlLabel(port) + " set outside its range");
-            broken = oddValues(findings, runner, index);
+            broken = oddValues(findings, runner, index, context);
         }
         runner.instance().setParameter(index, port.control.defaultValue);
         if (broken) runner.renew();

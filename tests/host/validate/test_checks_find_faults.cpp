@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kSegfaultEnding, "during: running with 1 optional ports unconnected"}},
         FaultCase{"lv2/activate_keeps_state",
                   "lifecycle",
-                  Verdict::Fail,
+                  Verdict::Warn,
                   {"after deactivate and activate the output still depends on earlier audio"}},
         FaultCase{"lv2/one_frame_late",
                   "latency",
