@@ -54,8 +54,10 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
     instance->switchOff();
     instance->switchOn();
     context.step("running after activating again");
-    if (firstDifference(expected, processOneBlock(*instance, signal))) {
-        findings.warn("after deactivate and activate the output still depends on earlier audio");
+    const AudioBuffer again = processOneBlock(*instance, signal);
+    if (auto first = firstDifference(expected, again)) {
+        findings.warn("after deactivate and activate the output still depends on earlier audio, " +
+                      describeDifference(expected, again, *first));
     }
     context.step("deactivating and freeing");
     instance->switchOff();
