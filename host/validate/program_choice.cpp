@@ -13,9 +13,10 @@ std::vector<ProgramChoice> programsToTry(const CheckContext& context) {
     const auto instance = openInstance(context);
     std::vector<ProgramChoice> choices;
     const int count = std::min(instance->numPrograms(), kMostProgramsTried);
-    const char* kind = context.format == PluginFormat::Lv2 ? "preset " : "program ";
+    const std::string noun = context.format == PluginFormat::Lv2 ? "preset" : "program";
     for (int index = 0; index < count; ++index) {
-        choices.push_back({index, kind + std::to_string(index) + " " + quotedText(instance->programName(index))});
+        choices.push_back(
+            {index, noun + " " + std::to_string(index) + " " + quotedText(instance->programName(index)), noun});
     }
     if (choices.empty()) choices.push_back({std::nullopt, kStartUpSettings});
     return choices;
@@ -23,5 +24,5 @@ std::vector<ProgramChoice> programsToTry(const CheckContext& context) {
 
 std::string programsText(const std::vector<ProgramChoice>& choices) {
     if (choices.size() == 1 && !choices.front().index) return kStartUpSettings;
-    return counted(static_cast<long>(choices.size()), "program");
+    return counted(static_cast<long>(choices.size()), choices.front().noun);
 }

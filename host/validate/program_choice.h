@@ -13,10 +13,12 @@ constexpr int kMostProgramsTried = 16;
 struct ProgramChoice {
     /// None: the plug-in has no programs, and keeps what it starts with.
     std::optional<int> index;
-    /// "program 3 "Smoky Tube"", or "the start-up settings".
+    /// "program 3 "Smoky Tube"", "preset 0 "Buggy One"", or "the start-up settings".
     std::string label;
+    /// What the format calls it: "program" or "preset".
+    std::string noun = "program";
 };
 
 std::vector<ProgramChoice> programsToTry(const CheckContext& context);
-/// "8 programs", or "the start-up settings".
+/// "8 programs", "8 presets", or "the start-up settings".
 std::string programsText(const std::vector<ProgramChoice>& choices);
