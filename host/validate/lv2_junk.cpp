@@ -19,5 +19,5 @@ std::string lv2JunkQueries(Findings& findings, Lv2CheckedInstance& instance, con
         findings.warn("answers extension_data for " + counted(answered, "junk URI") + ", e.g. " + example);
     }
     return "extension_data for " + counted(static_cast<long>(junk.size()), "junk URI") +
-           " (empty, long, random bytes) answered with nothing";
+           " (empty, long, random bytes) answered with nothing; no LV2 meaning: unknown opcodes, canDo, null texts";
 }

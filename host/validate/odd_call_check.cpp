@@ -100,6 +100,9 @@ CheckResult checkOddCalls(const CheckContext& context) {
         tried += "in place not tried (lv2:inPlaceBroken)";
     }
     inPlaceInstance.reset();
-    if (lv2) tried += "; " + lv2OddCalls(findings, context, input, expected, kBlockLength);
+    if (lv2) {
+        tried += "; " + lv2OddCalls(findings, context, input, expected, kBlockLength) +
+                 "; no LV2 meaning: negative frame counts (run takes an unsigned count)";
+    }
     return findings.result(tried);
 }

@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingFile", {"/nonexistent/plugin.so"}, "cannot load plug-in '/nonexistent/plugin.so'"},
         RefusalCase{"CrashWhileLoading", {fixturePath("crashes_on_load").string()}, kSegfaultEnding},
         RefusalCase{"UnknownLv2Uri", {"urn:ombrelux:test:nothing-here"}, "no LV2 plug-in <urn:ombrelux:test:nothing-here>"},
-        RefusalCase{"FolderWithoutBundle", {VALIDATE_FIXTURE_DIR}, "is not an LV2 bundle"}),
+        RefusalCase{"FolderWithoutBundle", {VALIDATE_FIXTURE_DIR}, "is not an LV2 bundle"},
+        RefusalCase{"Lv2FeatureNotOffered",
+                    {fixturePath("lv2/needs_unknown_feature").string()},
+                    "needs features this host does not offer: urn:ombrelux:test:no-such-feature"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
