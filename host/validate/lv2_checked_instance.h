@@ -43,8 +43,6 @@ public:
 
     Lv2Instance& instance() { return *instance_; }
     Lv2PortBuffers& buffers() { return buffers_; }
-    const Lv2PortList& ports() const { return ports_; }
-    const std::vector<Lv2PresetInfo>& presets() const { return presets_; }
     /// Connects the control, CV and event ports to this object's memory.
     void connectPortMemory() { buffers_.connectAll(*instance_); }
     /// The port of a parameter.

@@ -45,8 +45,7 @@ void Lv2Instance::requireFeatures(const LilvPlugin* plugin) {
     }
 }
 
-Lv2Instance::Lv2Instance(const LilvPlugin* plugin, double sampleRate, int nominalBlockFrames, int maxBlockFrames)
-    : sampleRate_(sampleRate) {
+Lv2Instance::Lv2Instance(const LilvPlugin* plugin, double sampleRate, int nominalBlockFrames, int maxBlockFrames) {
     requireFeatures(plugin);
     Lv2World& world = Lv2World::get();
     nominalBlock_ = nominalBlockFrames;

@@ -32,7 +32,6 @@ public:
 
     LilvInstance* lilv() const { return instance_; }
     const LV2_Feature* const* features() const { return features_.data(); }
-    double sampleRate() const { return sampleRate_; }
 
     /// The features the plug-in requires that this host does not offer, by URI.
     static std::vector<std::string> missingFeatures(const LilvPlugin* plugin);
@@ -40,7 +39,6 @@ public:
     static void requireFeatures(const LilvPlugin* plugin);
 
 private:
-    double sampleRate_;
     bool active_ = false;
     LilvInstance* instance_ = nullptr;
     std::vector<LV2_Options_Option> options_;
