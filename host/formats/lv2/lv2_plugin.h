@@ -50,7 +50,7 @@ public:
 
     void process(const float* const* inputs, float* const* outputs, int frames) override;
 
-    /// What only LV2 has, for `info` and the validator.
+    /// What only LV2 has, for `info`.
     const std::vector<Lv2PortInfo>& ports() const { return ports_.ports; }
     const std::vector<Lv2PresetInfo>& presets() const { return presets_; }
     bool hasLatencyPort() const { return ports_.latencyPort >= 0; }
