@@ -1,7 +1,8 @@
 // Bad samples: NaN and infinity arrive on one channel now and then (a broken
-// plug-in earlier in the chain, a division by zero in a host). A plug-in must
-// survive them, come back to finite output once the input is finite again instead
-// of keeping the NaN in its state for good, and keep them off the other channel.
+// plug-in earlier in the chain, a division by zero in a host), and so do runs of
+// subnormal numbers (the tail of a filter upstream). A plug-in must survive them,
+// come back to finite output once the input is finite again instead of keeping
+// the NaN in its state for good, and keep them off the other channel.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,10 +32,21 @@ struct BadSamples {
     std::vector<float> values;
 };
 
-const std::array<BadSamples, 2>& badSampleKinds() {
-    static const std::array<BadSamples, 2> kinds = {
+// A run of subnormal numbers of both signs, long enough to fill a filter's state.
+constexpr std::size_t kSubnormalRun = 64;
+constexpr float kSubnormal = 1e-40f;
+
+std::vector<float> subnormalRun() {
+    std::vector<float> values(kSubnormalRun, kSubnormal);
+    for (std::size_t i = 1; i < values.size(); i += 2) values[i] = -kSubnormal;
+    return values;
+}
+
+const std::array<BadSamples, 3>& badSampleKinds() {
+    static const std::array<BadSamples, 3> kinds = {
         BadSamples{"NaN", {std::numeric_limits<float>::quiet_NaN()}},
         BadSamples{"infinity", {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}},
+        BadSamples{"subnormal numbers", subnormalRun()},
     };
     return kinds;
 }
@@ -114,7 +126,7 @@ CheckResult checkBadSamples(const CheckContext& context) {
             }
         }
     }
-    return findings.result("NaN and infinity on channel 1, " + programsText(programs) +
+    return findings.result("NaN, infinity and subnormal numbers on channel 1, " + programsText(programs) +
                            ": output finite again within " + durationText(slowestRecovery) +
                            " of finite input (limit " + shortNumber(kRecoveryLimitSeconds) + " s)" +
                            (otherChannelChecked ? ", channel 2 unchanged bit for bit" : ""));
