@@ -89,9 +89,9 @@ CheckResult checkOddCalls(const CheckContext& context) {
     }
 
     std::string tried = empty + " change neither output nor what follows; ";
+    context.step("in-place processing");
     auto inPlaceInstance = startInstance(context);
     if (inPlaceInstance->worksInPlace()) {
-        context.step("in-place processing");
         const AudioBuffer inPlace = renderInPlace(*inPlaceInstance, input);
         judgeSameOutput(findings, "in-place processing differs from separate buffers", expected, inPlace);
         tried += "in-place processing matches separate buffers bit for bit";
