@@ -23,7 +23,7 @@
 
 #include "dsp/pow_sin_tables.h"
 
-#if defined(__AVX2__) || defined(__AVX512F__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -141,31 +141,45 @@ OMBRELUX_LANE_INLINE D gather(const double* table, WordOf<D> index) {
     }
 }
 
+/// Bit k set when lane k of the comparison result `m` is true; one instruction where
+/// the instruction set has it, rather than taking the lanes out one by one.
+template <class Mask>
+OMBRELUX_LANE_INLINE unsigned laneBits(Mask m) {
+#if defined(__AVX512F__)
+    if constexpr (sizeof(Mask) == 64) return _mm512_test_epi64_mask((__m512i)m, (__m512i)m);
+#endif
+#if defined(__AVX__)
+    if constexpr (sizeof(Mask) == 32) return static_cast<unsigned>(_mm256_movemask_pd((__m256d)m));
+#endif
+#if defined(__SSE2__)
+    if constexpr (sizeof(Mask) == 16) return static_cast<unsigned>(_mm_movemask_pd((__m128d)m));
+#endif
+    unsigned bits = 0;
+    for (unsigned k = 0; k < sizeof(Mask) / sizeof(int64_t); ++k) bits |= (m[k] != 0 ? 1u : 0u) << k;
+    return bits;
+}
+
 template <class Mask>
 OMBRELUX_LANE_INLINE bool allLanes(Mask m) {
-    if constexpr (sizeof(Mask) <= sizeof(int64_t)) {
+    if constexpr (sizeof(Mask) <= sizeof(int64_t))
         return m != 0;
-    } else {
-        for (unsigned k = 0; k < sizeof(Mask) / sizeof(int64_t); ++k)
-            if (m[k] == 0) return false;
-        return true;
-    }
+    else
+        return laneBits(m) == (1u << (sizeof(Mask) / sizeof(int64_t))) - 1;
 }
 
 template <class Mask>
 OMBRELUX_LANE_INLINE bool anyLane(Mask m) {
-    if constexpr (sizeof(Mask) <= sizeof(int64_t)) {
+    if constexpr (sizeof(Mask) <= sizeof(int64_t))
         return m != 0;
-    } else {
-        for (unsigned k = 0; k < sizeof(Mask) / sizeof(int64_t); ++k)
-            if (m[k] != 0) return true;
-        return false;
-    }
+    else
+        return laneBits(m) != 0;
 }
 
 constexpr uint64_t kSignBit = 0x8000000000000000u;
 constexpr uint64_t kMantissaBits = 0x000FFFFFFFFFFFFFu;
 constexpr uint64_t kExponentOfOne = 0x3FF0000000000000u;
+constexpr uint64_t kTopTwentyFractionBits = 0xFFFFFFFF00000000u;  // with sign and exponent
+constexpr uint64_t kHalfOfTwentiethFractionBit = 0x0000000080000000u;
 constexpr double kInfinity = __builtin_inf();
 constexpr double kRoundingShift = 0x1.8p52;  // adding it rounds |v| < 2^51 to an integer
 constexpr double kSplitter = 0x1p27 + 1.0;   // Veltkamp: hi keeps 26 bits, lo the rest
@@ -218,43 +232,88 @@ OMBRELUX_LANE_INLINE Pair<D> twoProduct(D a, D b) {
     return twoProduct(a, halves(a), halves(b), b);
 }
 
+/// a as 26 leading bits and the rest (27 bits) by masking: cheaper than halves and
+/// never overflows, but the rest's square is not exact, so a product from these
+/// carries an error of about 2^-106 of itself.
+template <class D>
+OMBRELUX_LANE_INLINE Pair<D> truncatedHalves(D a) {
+    const D hi = doublesOf<D>(bitsOf(a) & 0xFFFFFFFFF8000000u);
+    return {hi, a - hi};
+}
+
+/// a < b ? a : b, and a > b ? a : b: what x86's min and max instructions compute
+/// (b when either is NaN), so every width gives the same lane values. AVX-512 does
+/// as well with a compare and a masked move.
+template <class D>
+OMBRELUX_LANE_INLINE D lesserOf(D a, D b) {
+#if defined(__AVX__)
+    if constexpr (LaneInfo<D>::width == 4) return _mm256_min_pd(a, b);
+#endif
+#if defined(__SSE2__)
+    if constexpr (LaneInfo<D>::width == 2) return _mm_min_pd(a, b);
+#endif
+    return a < b ? a : b;
+}
+
+template <class D>
+OMBRELUX_LANE_INLINE D greaterOf(D a, D b) {
+#if defined(__AVX__)
+    if constexpr (LaneInfo<D>::width == 4) return _mm256_max_pd(a, b);
+#endif
+#if defined(__SSE2__)
+    if constexpr (LaneInfo<D>::width == 2) return _mm_max_pd(a, b);
+#endif
+    return a > b ? a : b;
+}
+
 // ---- pow ----------------------------------------------------------------------
 
 /// log x as a double-double, for finite x > 0 (relative error about 2^-68).
 template <class D>
 OMBRELUX_LANE_INLINE Pair<D> logPositive(D x) {
     using W = WordOf<D>;
+    // Subnormal lanes are rare: a vector without one skips their scaling, which
+    // would leave its lanes as they are.
     const auto subnormal = x < 0x1p-1022;
-    const D scaled = subnormal ? x * 0x1p52 : x;
+    const bool anySubnormal = anyLane(subnormal);
+    const D scaled = anySubnormal ? (subnormal ? x * 0x1p52 : x) : x;
     const W bits = bitsOf(scaled);
     const W exponentField = bits >> 52;
     D k = doublesOf<D>(exponentField | 0x4330000000000000u) - (0x1p52 + 1023.0);
-    k = subnormal ? k - 52.0 : k;
+    if (anySubnormal) k = subnormal ? k - 52.0 : k;
     const W index = (bits >> (52 - kLogTableBits)) & ((1u << kLogTableBits) - 1);
     const D m = doublesOf<D>((bits & kMantissaBits) | kExponentOfOne);
     const D inverse = gather<D>(kLogInverse, index);
     const D logHi = gather<D>(kLogOfInverseHi, index);
     const D logLo = gather<D>(kLogOfInverseLo, index);
 
-    // The inverse has 9 bits, each half of m at most 27: both products are exact,
-    // and the first is within 1/64 of 1, so subtracting 1 is exact too.
-    const Pair<D> mHalves = halves(m);
-    const Pair<D> r = twoSum(mHalves.hi * inverse - 1.0, mHalves.lo * inverse);
+    // m = mHi + mLo with mHi rounded to 20 bits of fraction (2 at most), so that near
+    // 1/inverse neither part cancels the other. The inverse has 9 bits, so
+    // mHi * inverse (30 bits) and mLo * inverse (40 bits) are exact, and the first is
+    // within 1/64 of 1, so subtracting 1 is exact too: r = rHi + rLo exactly, rHi a
+    // multiple of 2^-29 below 2^-6.9 (23 bits). So rHi^2 is exact, and rHi - rHi^2/2,
+    // a multiple of 2^-59 below 2^-6, as well.
+    const D mHi = doublesOf<D>((bitsOf(m) + kHalfOfTwentiethFractionBit) & kTopTwentyFractionBits);
+    const D rHi = mHi * inverse - 1.0;
+    const D rLo = (m - mHi) * inverse;
+    const D headOfHi = rHi - (rHi * 0.5) * rHi;
+    const Pair<D> head = twoSum(headOfHi, rLo);
 
-    // log1p(r) = r - r^2/2 + r^3 (1/3 - r/4 + ... + r^6/9) + r.lo (1 - r), |r| < 0.0066.
-    const Pair<D> square = twoProduct(r.hi, r.hi);
-    const Pair<D> head = fastTwoSum(r.hi, square.hi * -0.5);
-    const D c = r.hi;
+    // log1p(r) = rHi - rHi^2/2 + rLo - rLo (rHi + rLo/2) + r^3 (1/3 - r/4 + ... + r^6/9), |r| < 0.0066.
+    const D c = rHi + rLo;
     const D series =
         1.0 / 3 + c * (-0.25 + c * (0.2 + c * (-1.0 / 6 + c * (1.0 / 7 + c * (-0.125 + c * (1.0 / 9))))));
-    const D cubic = (square.hi * r.hi) * series;
-    const D low = ((head.lo - square.lo * 0.5) + (r.lo - r.lo * r.hi)) + cubic;
+    const D cubic = ((c * c) * c) * series;
+    const D low = (head.lo - rLo * (rHi + 0.5 * rLo)) + cubic;
 
-    const Pair<D> a = fastTwoSum(k * kLn2Hi, logHi);
-    const Pair<D> b = twoSum(a.hi, head.hi);
-    const D tail = b.lo + (a.lo + (low + (k * kLn2Lo + logLo)));
+    // k * kLn2Hi and logHi are multiples of 2^-42 below 2^10: their sum is exact.
+    const D a = k * kLn2Hi + logHi;
+    const Pair<D> b = twoSum(a, head.hi);
+    const D tail = b.lo + (low + (k * kLn2Lo + logLo));
     return fastTwoSum(b.hi, tail);
 }
+
+constexpr double kOneScaleLimit = 704.0;  // e^704 and e^-704 and their binades are normal
 
 /// e^(t.hi + t.lo) for |t.hi| <= 800, including overflow to infinity and gradual
 /// underflow (each with one rounding).
@@ -271,8 +330,11 @@ OMBRELUX_LANE_INLINE D expOfPair(Pair<D> t) {
     const D tableHi = gather<D>(kExp2Hi, j);
     const D tableLo = gather<D>(kExp2Lo, j);
     const D mantissa = tableHi + (tableLo + tableHi * p);
-    // 2^floor(steps / 128) as two factors, each a normal number over the whole range.
     const W binades = (stepBits - 0x4334000000000000u) >> kExpTableBits;  // + 2^43, shifted out below
+    // Where the result and 2^floor(steps / 128) are normal numbers, one exact scaling
+    // gives the same bits as the two below: a vector whose lanes all are takes it.
+    if (allLanes(magnitudeOf(t.hi) < kOneScaleLimit)) return mantissa * doublesOf<D>((binades + 1023) << 52);
+    // 2^floor(steps / 128) as two factors, each a normal number over the whole range.
     const W firstHalf = binades >> 1;
     const W secondHalf = binades - firstHalf;
     const D scale1 = doublesOf<D>((firstHalf + 1023) << 52);
@@ -288,12 +350,14 @@ OMBRELUX_LANE_INLINE D powLanes(D x, D y) {
 
     // Lanes whose base is 0, infinite or NaN compute garbage here and are replaced below.
     const Pair<D> logX = logPositive(ax);
-    D yClamped = y > 0x1p900 ? splat<D>(0x1p900) : y;  // keeps the product's halves finite
-    yClamped = yClamped < -0x1p900 ? splat<D>(-0x1p900) : yClamped;
-    const Pair<D> product = twoProduct(yClamped, logX.hi);
+    // Keeps the product finite; a NaN y stays NaN.
+    const D yClamped = greaterOf(splat<D>(-0x1p900), lesserOf(splat<D>(0x1p900), y));
+    const Pair<D> product = twoProduct(yClamped, truncatedHalves(yClamped), truncatedHalves(logX.hi), logX.hi);
     const Pair<D> t = fastTwoSum(product.hi, product.lo + yClamped * logX.lo);
     const auto outOfRange = magnitudeOf(t.hi) > 800.0;
-    const Pair<D> tInRange{outOfRange ? D{} : t.hi, outOfRange ? D{} : t.lo};
+    const bool anyOutOfRange = anyLane(outOfRange);
+    const Pair<D> tInRange{anyOutOfRange ? (outOfRange ? D{} : t.hi) : t.hi,
+                           anyOutOfRange ? (outOfRange ? D{} : t.lo) : t.lo};
     D result = expOfPair(tInRange);
     // A normal positive base, an exponent that needs no clamp and a result in range:
     // none of the replacements below would change anything (x = 1 and y = 0 give 1).

@@ -14,6 +14,7 @@ constexpr int kLogEntries = 128;
 constexpr int kExpEntries = 128;
 constexpr int kTwoOverPiWords = 40;
 constexpr int kInverseBits = 9;  // m * inverse must split into exact partial products
+constexpr int kLn2HiLastBit = 42;  // kLn2Hi (42 bits, below 1) is a multiple of 2^-42
 
 struct Big {
     mpfr_t v;
@@ -81,7 +82,14 @@ int main() {
         mpfr_set_d(l.v, inverse[i], MPFR_RNDN);
         mpfr_log(l.v, l.v, MPFR_RNDN);
         mpfr_abs(l.v, l.v, MPFR_RNDN);  // -log of an inverse of at most 1
-        split(l.v, 53, logHi[i], logLo[i]);
+        // The high part on kLn2Hi's grid of 2^-42, so that k * kLn2Hi + hi is exact.
+        Big grid;
+        mpfr_mul_2si(grid.v, l.v, kLn2HiLastBit, MPFR_RNDN);
+        mpfr_rint(grid.v, grid.v, MPFR_RNDN);
+        mpfr_div_2si(grid.v, grid.v, kLn2HiLastBit, MPFR_RNDN);
+        logHi[i] = mpfr_get_d(grid.v, MPFR_RNDN);
+        mpfr_sub(grid.v, l.v, grid.v, MPFR_RNDN);
+        logLo[i] = mpfr_get_d(grid.v, MPFR_RNDN);
     }
     printArray("kLogInverse", inverse, kLogEntries);
     printArray("kLogOfInverseHi", logHi, kLogEntries);
