@@ -462,18 +462,30 @@ OMBRELUX_LANE_INLINE Reduction<D> reduceByHalfPi(D x) {
     return {r, bitsOf(shifted)};
 }
 
+// The series of sin r / r - 1 and of cos r - 1 + r^2/2, in powers of z = r^2, from
+// the lowest term on: -1/3!, 1/5!, ... and 1/4!, -1/6!, ...
+constexpr int kSmallSeriesTerms = 8;
+constexpr double kSinSeries[kSmallSeriesTerms] = {-1.0 / 6,        1.0 / 120,         -1.0 / 5040,
+                                                  1.0 / 362880,    -1.0 / 39916800,   1.0 / 6227020800,
+                                                  -1.0 / 1307674368000, 1.0 / 355687428096000};
+constexpr double kCosSeries[kSmallSeriesTerms] = {1.0 / 24,          -1.0 / 720,         1.0 / 40320,
+                                                  -1.0 / 3628800,    1.0 / 479001600,    -1.0 / 87178291200,
+                                                  1.0 / 20922789888000, -1.0 / 6402373705728000};
+
+/// c[0] + z (c[1] + z (... + z c[7])), where c(k) gives term k in every lane.
+template <class D, class Coefficient>
+OMBRELUX_LANE_INLINE D seriesIn(D z, Coefficient c) {
+    D sum = c(kSmallSeriesTerms - 1);
+    for (int k = kSmallSeriesTerms - 2; k >= 0; --k) sum = c(k) + z * sum;
+    return sum;
+}
+
 /// sin r for |r| <= pi/4: r - r^3/3! + ... + r^17/17!, and r.lo cos r.
 template <class D>
 OMBRELUX_LANE_INLINE D sinOfSmall(Pair<D> r) {
     const D h = r.hi;
     const D z = h * h;
-    const D series =
-        -1.0 / 6 +
-        z * (1.0 / 120 +
-             z * (-1.0 / 5040 +
-                  z * (1.0 / 362880 +
-                       z * (-1.0 / 39916800 +
-                            z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 + z * (1.0 / 355687428096000)))))));
+    const D series = seriesIn(z, [](int k) { return splat<D>(kSinSeries[k]); });
     return h + ((h * z) * series + r.lo * (1.0 - 0.5 * z));
 }
 
@@ -484,18 +496,30 @@ OMBRELUX_LANE_INLINE D cosOfSmall(Pair<D> r) {
     const D z = h * h;
     const Pair<D> square = twoProduct(h, h);
     const Pair<D> head = fastTwoSum(splat<D>(1.0), square.hi * -0.5);
-    const D series =
-        1.0 / 24 +
-        z * (-1.0 / 720 +
-             z * (1.0 / 40320 +
-                  z * (-1.0 / 3628800 +
-                       z * (1.0 / 479001600 +
-                            z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000 + z * (-1.0 / 6402373705728000)))))));
+    const D series = seriesIn(z, [](int k) { return splat<D>(kCosSeries[k]); });
     return head.hi + (((head.lo - square.lo * 0.5) + (z * z) * series) - h * r.lo);
 }
 
+/// cosOfSmall(r) in the `odd` lanes and sinOfSmall(r) in the others, with their bits,
+/// by one series whose terms are chosen lane by lane: sinOfSmall's sum is
+/// h + ((0 + h z S) - r.lo (z/2 - 1)) to the bit, the form of cosOfSmall's.
+template <class D, class Mask>
+OMBRELUX_LANE_INLINE D sinOrCosOfSmall(Pair<D> r, Mask odd) {
+    const D h = r.hi;
+    const D z = h * h;
+    const Pair<D> square = twoProduct(h, h);
+    const Pair<D> head = fastTwoSum(splat<D>(1.0), square.hi * -0.5);
+    const D series = seriesIn(z, [odd](int k) { return odd ? splat<D>(kCosSeries[k]) : splat<D>(kSinSeries[k]); });
+    const D lead = odd ? head.hi : h;
+    const D first = odd ? head.lo - square.lo * 0.5 : D{};
+    const D factor = odd ? z * z : h * z;
+    const D last = odd ? h * r.lo : r.lo * (0.5 * z - 1.0);
+    return lead + ((first + factor * series) - last);
+}
+
 /// sin(r + quadrant pi/2) for a reduced argument. A vector whose lanes all need the
-/// same series computes only that one (neighbouring phases mostly share a quadrant).
+/// same series computes only that one (neighbouring phases mostly share a quadrant);
+/// a wider vector that mixes them computes one series with terms chosen per lane.
 template <class D>
 OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
     const auto odd = (reduced.quadrant & 1) != 0;
@@ -504,7 +528,10 @@ OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
         value = cosOfSmall(reduced.r);
     } else if (!anyLane(odd)) {
         value = sinOfSmall(reduced.r);
+    } else if constexpr (LaneInfo<D>::width >= 4) {
+        value = sinOrCosOfSmall(reduced.r, odd);
     } else {
+        // With two lanes, choosing the terms costs about as much as the second series.
         value = odd ? cosOfSmall(reduced.r) : sinOfSmall(reduced.r);
     }
     return (reduced.quadrant & 2) != 0 ? -value : value;
