@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double kFramesPerIteration = 512.0;  // the effect benchmarks' block length
 constexpr double kHostRate = 48000.0;
+constexpr const char* kGlibcWithoutFma = "glibc.cpu.hwcaps=-AVX2,-FMA,-AVX,-FMA4";
 
 class RatioCollector : public benchmark::ConsoleReporter {
 public:
@@ -42,6 +44,22 @@ double perFrame(const std::map<std::string, double>& times, const std::string& n
     const auto found = times.find(name);
     if (found == times.end()) return 0.0;
     return name.rfind(kSseFloorName, 0) == 0 ? found->second : found->second / kFramesPerIteration;
+}
+
+/// glibc picks its pow and sin by CPU: with FMA here, without it on an SSE2-only
+/// machine. Says which ones "library" measured, so that SSE2 is compared fairly.
+void printLibraryVariant() {
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__))
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const bool fmaMasked = tunables != nullptr && std::strstr(tunables, "-FMA") != nullptr;
+    if (fmaMasked) {
+        std::printf("  library: glibc without FMA (GLIBC_TUNABLES=%s), as an SSE2-only CPU runs it\n", tunables);
+    } else if (__builtin_cpu_supports("fma")) {
+        std::printf("  library: glibc's FMA variants; an SSE2-only CPU runs slower ones. To compare sse2 with\n"
+                    "  those: GLIBC_TUNABLES=%s %s --benchmark_filter='pow/|sin'\n",
+                    kGlibcWithoutFma, "build/bench/ombrelux_bench");
+    }
+#endif
 }
 
 void printRatios(const std::map<std::string, double>& times) {
@@ -80,6 +98,7 @@ void printRatios(const std::map<std::string, double>& times) {
         }
         std::printf("\n");
     }
+    printLibraryVariant();
 }
 
 /// The set named by OMBRELUX_POW_SIN_KERNELS, if any; false when it cannot be used.
