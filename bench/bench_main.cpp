@@ -88,7 +88,13 @@ void printRatios(const std::map<std::string, double>& times) {
     if (water > 0.0 && afterResume > 0.0)
         std::printf("  Water, silence 60 s after a resume (phase beyond 1e8 rad): %.2f x loud [<= 1.1]\n",
                     afterResume / water);
+}
 
+void printPowSin(const std::map<std::string, double>& times) {
+    bool measured = false;
+    for (const auto& entry : times)
+        measured = measured || entry.first.rfind("pow/", 0) == 0 || entry.first.rfind("sin", 0) == 0;
+    if (!measured) return;
     std::printf("\npow and sin, ns per element (effect using %s)\n", activePowSinKernels().name);
     for (const char* function : {"pow", "sin", "sin_beyond_1e8"}) {
         std::printf("  %-15s", function);
@@ -128,6 +134,7 @@ int main(int argc, char** argv) {
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     printRatios(collector.nanoseconds);
+    printPowSin(collector.nanoseconds);
     benchmark::Shutdown();
     return 0;
 }
