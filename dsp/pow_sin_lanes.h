@@ -11,9 +11,11 @@
 // the mantissa m split so that m * inverse - 1 comes out exactly, and the sum kept
 // as a double-double; y * log x is formed exactly as a double-double too (Dekker's
 // product), then exp by 2^(j/128) from a table times a short polynomial.
-// sin: x - n pi/2 with pi/2 in four parts and Dekker's products, chained through
-// exact sums, for |x| <= 2^50; beyond that a Payne-Hanek reduction over the bits of
-// 2/pi in integer arithmetic (a plain scalar function, called lane by lane).
+// sin: x - n pi/2 chained through exact sums, with pi/2 in parts short enough that
+// n times each is exact up to |x| = 2^29 (31-bit parts below 2^22, 24-bit ones
+// above), and with Dekker's products up to 2^50; beyond that a Payne-Hanek
+// reduction over the bits of 2/pi in integer arithmetic (a plain scalar function,
+// called lane by lane).
 // Polynomials are Taylor series cut where the next term is below 2^-60 relative.
 //
 // Real-time safe: no allocation, lock or library call.
@@ -419,19 +421,17 @@ OMBRELUX_LANE_INLINE Reduction<D> reduceShortByHalfPi(D x) {
 
 constexpr double kMediumReductionLimit = 0x1p29;
 
-/// The same with two of the four parts, for |x| <= 2^29: there n < 2^29, n * kHalfPi3
-/// rounds by less than 2^-130, and n is never one off.
+/// The same with five parts of 24 bits for |x| <= 2^29, where n < 2^29: each
+/// product is exact, and so is the first difference (x and n times the first part
+/// are multiples of 2^-30 within 2^4 of each other). n is never one off there.
 template <class D>
 OMBRELUX_LANE_INLINE Reduction<D> reduceMediumByHalfPi(D x) {
     const D shifted = x * kTwoOverPi + kRoundingShift;
     const D n = shifted - kRoundingShift;
-    const Pair<D> nHalves = halves(n);
-    const Pair<D> p1 = twoProduct(n, nHalves, constantHalves<D>(kHalfPi1), splat<D>(kHalfPi1));
-    const Pair<D> p2 = twoProduct(n, nHalves, constantHalves<D>(kHalfPi2), splat<D>(kHalfPi2));
-    const Pair<D> s1 = twoSum(x - p1.hi, -p1.lo);
-    const Pair<D> s2 = twoSum(s1.hi, -p2.hi);
-    const Pair<D> s3 = twoSum(s2.hi, s1.lo);
-    const D low = ((s2.lo + s3.lo) - p2.lo) - n * kHalfPi3;
+    const Pair<D> s1 = twoSum(x - n * kMediumHalfPi1, n * -kMediumHalfPi2);
+    const Pair<D> s2 = twoSum(s1.hi, n * -kMediumHalfPi3);
+    const Pair<D> s3 = twoSum(s2.hi, n * -kMediumHalfPi4);
+    const D low = ((s1.lo + s2.lo) + s3.lo) - n * kMediumHalfPi5;
     return {twoSum(s3.hi, low), bitsOf(shifted)};
 }
 

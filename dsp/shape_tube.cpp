@@ -125,14 +125,14 @@ void shapeTube(double* stateDoubles, float drive, float bias, float master, floa
                float edge, uint32_t* stateWords, float rateFactor) {
     const TubeCall call = makeTubeCall(drive, bias, master, edge, rateFactor);
     // Left samples first, then right.
-    double bases[2 * kShaperBlockLength];
-    double exponents[2 * kShaperBlockLength];
+    alignas(64) double bases[2 * kShaperBlockLength];  // whole cache lines for the vector loads and stores
+    alignas(64) double exponents[2 * kShaperBlockLength];
     for (int i = 0; i < kShaperBlockLength; ++i) {
         bases[i] = curveBase(call, left[i]);
         bases[kShaperBlockLength + i] = curveBase(call, right[i]);
     }
     for (double& e : exponents) e = call.drive;
-    double powers[2 * kShaperBlockLength];
+    alignas(64) double powers[2 * kShaperBlockLength];
     activePowSinKernels().pow(bases, exponents, powers, 2 * kShaperBlockLength);
 
     // Pair k: element 2k is the left channel's, 2k + 1 the right's.

@@ -107,8 +107,8 @@ void shapeWater(double* stateDoubles, float drive, float bias, float master, flo
     const WaterChannel rightChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]};
     // Left samples first, then right.
     constexpr int kFrame = 2 * kShaperBlockLength;
-    double phases[kFrame];
-    double amplitudes[kFrame];
+    alignas(64) double phases[kFrame];  // whole cache lines for the vector loads and stores
+    alignas(64) double amplitudes[kFrame];
     for (int i = 0; i < kShaperBlockLength; ++i) {
         advanceWaterSample(call, leftChannel, left[i], phases[i], amplitudes[i]);
         advanceWaterSample(call, rightChannel, right[i], phases[kShaperBlockLength + i],
@@ -119,7 +119,7 @@ void shapeWater(double* stateDoubles, float drive, float bias, float master, flo
     // every p (p + sin(p) * +0 is p, a zero's sign included, and NaN for a NaN or an
     // infinite p), so the outer sine is the inner one.
     const PowSinKernelSet& kernels = activePowSinKernels();
-    double sines[kFrame];
+    alignas(64) double sines[kFrame];
     kernels.sin(phases, sines, kFrame);
     if (std::bit_cast<uint64_t>(call.bias) != 0) {
         for (int k = 0; k < kFrame; ++k) phases[k] = phases[k] + sines[k] * call.bias * kPhaseModDepth;

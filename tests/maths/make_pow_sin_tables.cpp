@@ -158,5 +158,16 @@ int main() {
         printConstant(shortNames[k], part);
         mpfr_sub_d(rest.v, rest.v, part, MPFR_RNDN);
     }
+
+    // pi/2 in four 24-bit parts and a rest: n times each part is exact for n < 2^29.
+    std::printf("// pi/2 = kMediumHalfPi1 + ... + kMediumHalfPi5, parts of 24 bits\n");
+    mpfr_set(rest.v, halfPi.v, MPFR_RNDN);
+    const char* mediumNames[] = {"kMediumHalfPi1", "kMediumHalfPi2", "kMediumHalfPi3", "kMediumHalfPi4",
+                                 "kMediumHalfPi5"};
+    for (int k = 0; k < 5; ++k) {
+        const double part = k < 4 ? roundedTo(rest.v, 24) : mpfr_get_d(rest.v, MPFR_RNDN);
+        printConstant(mediumNames[k], part);
+        mpfr_sub_d(rest.v, rest.v, part, MPFR_RNDN);
+    }
     return 0;
 }
