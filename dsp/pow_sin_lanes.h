@@ -541,20 +541,27 @@ OMBRELUX_LANE_INLINE D sinOfReduced(Reduction<D> reduced) {
 /// zeros (sin keeps the sign), infinities and NaN.
 template <class D>
 OMBRELUX_LANE_INLINE D sinLanes(D x, int quarterTurns) {
-    // Each lane takes the cheapest reduction its own |x| allows.
+    // Each lane takes the cheapest reduction its own |x| allows; a vector computes
+    // only the reductions some lane takes (after a long silence, Water's phases all
+    // need the medium one).
     const D ax = magnitudeOf(x);
     const auto isShort = ax <= kShortReductionLimit;
-    Reduction<D> reduced = reduceShortByHalfPi(x);
-    if (!allLanes(isShort)) {
+    Reduction<D> reduced;
+    if (allLanes(isShort)) {
+        reduced = reduceShortByHalfPi(x);
+    } else {
         const auto medium = ax <= kMediumReductionLimit;
-        Reduction<D> longer = reduceMediumByHalfPi(x);
+        reduced = reduceMediumByHalfPi(x);
         if (!allLanes(medium)) {
             const Reduction<D> wide = reduceByHalfPi(x);
-            longer = {{medium ? longer.r.hi : wide.r.hi, medium ? longer.r.lo : wide.r.lo},
-                      medium ? longer.quadrant : wide.quadrant};
+            reduced = {{medium ? reduced.r.hi : wide.r.hi, medium ? reduced.r.lo : wide.r.lo},
+                       medium ? reduced.quadrant : wide.quadrant};
         }
-        reduced = {{isShort ? reduced.r.hi : longer.r.hi, isShort ? reduced.r.lo : longer.r.lo},
-                   isShort ? reduced.quadrant : longer.quadrant};
+        if (anyLane(isShort)) {
+            const Reduction<D> near = reduceShortByHalfPi(x);
+            reduced = {{isShort ? near.r.hi : reduced.r.hi, isShort ? near.r.lo : reduced.r.lo},
+                       isShort ? near.quadrant : reduced.quadrant};
+        }
     }
     reduced.quadrant = reduced.quadrant + static_cast<uint64_t>(quarterTurns);
     D result = sinOfReduced(reduced);
