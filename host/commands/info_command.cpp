@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr const char* kCategoryNames[] = {
-    "unknown", "effect",  "synth",       "analysis",        "mastering", "spatializer",
-    "room fx", "surround fx", "restoration", "offline process", "shell",     "generator",
-};
-
 constexpr std::pair<VstInt32, const char*> kFlagNames[] = {
     {effFlagsHasEditor, "editor"},
     {effFlagsCanReplacing, "replacing"},
@@ -46,8 +41,8 @@ std::string fourCharacters(VstInt32 value) {
 }
 
 std::string categoryText(VstInt32 category) {
-    const bool known = category >= 0 && category < static_cast<VstInt32>(std::size(kCategoryNames));
-    return std::to_string(category) + " (" + (known ? kCategoryNames[category] : "not a known category") + ")";
+    const char* name = vstCategoryName(category);
+    return std::to_string(category) + " (" + (name != nullptr ? name : "not a known category") + ")";
 }
 
 std::string flagsText(VstInt32 flags) {

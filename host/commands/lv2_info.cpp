@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/common/text_table.h"
-#include "host/formats/lv2/lv2_locator.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/open_plugin.h"
 #include "host/formats/vst2/plugin_library.h"
@@ -116,7 +115,7 @@ void printLv2Info(Lv2Plugin& plugin, std::ostream& out) {
 }
 
 void runLv2Info(const std::string& named, std::ostream& out) {
-    const std::string chosen = named.empty() ? defaultLv2Plugin() : named;
+    const std::string chosen = chosenPlugin(named, PluginFormat::Lv2);
     std::unique_ptr<Plugin> plugin = openPlugin(chosen);
     auto* lv2 = dynamic_cast<Lv2Plugin*>(plugin.get());
     if (lv2 == nullptr) {

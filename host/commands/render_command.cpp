@@ -14,7 +14,6 @@
 #include "host/commands/render_summary.h"
 #include "host/common/progress_bar.h"
 #include "host/common/quoted.h"
-#include "host/formats/lv2/lv2_locator.h"
 #include "host/formats/open_plugin.h"
 #include "host/formats/vst2/plugin_locator.h"
 
@@ -119,13 +118,6 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 }
 
 }  // namespace
-
-std::string chosenPlugin(const std::string& named, PluginFormat ourFormat) {
-    if (!named.empty()) {
-        return named;
-    }
-    return ourFormat == PluginFormat::Lv2 ? defaultLv2Plugin() : defaultPluginPath().string();
-}
 
 std::string pluginNameForMessages(const std::string& named, PluginFormat ourFormat) {
     if (!named.empty()) {

@@ -28,10 +28,5 @@ struct RenderCommandOptions {
 /// Throws std::runtime_error with a message for the user; leaves no output behind then.
 void runRender(const RenderCommandOptions& options);
 
-/// The plug-in the user named, or our build in `ourFormat`, as `openPlugin` takes it.
-/// Looks for ours (and, for LV2, reads its bundle), so call it where the plug-in is
-/// then opened.
-std::string chosenPlugin(const std::string& named, PluginFormat ourFormat = PluginFormat::Vst2);
-
 /// How the user's messages name the plug-in before it is found.
 std::string pluginNameForMessages(const std::string& named, PluginFormat ourFormat);

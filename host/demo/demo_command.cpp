@@ -138,9 +138,7 @@ void runDemo(const DemoCommandOptions& options) {
         }
     }
     if (programs.empty()) {
-        throw std::runtime_error(pluginNameForMessages(options.plugin.empty() ? plugin : options.plugin,
-                                                       options.ourFormat) +
-                                 " has no programs to demonstrate");
+        throw std::runtime_error(pluginNameForMessages(plugin, options.ourFormat) + " has no programs to demonstrate");
     }
 
     const std::vector<float> music = demoMusic(kSampleRate);

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "host/common/quoted.h"
+#include "host/formats/lv2/lv2_locator.h"
 #include "host/formats/lv2/lv2_plugin.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/vst2/plugin_library.h"
+#include "host/formats/vst2/plugin_locator.h"
 #include "host/formats/vst2/vst2_plugin.h"
 
 namespace {
@@ -60,6 +62,13 @@ const LilvPlugin* findByUri(const std::string& uri) {
 }
 
 }  // namespace
+
+std::string chosenPlugin(const std::string& named, PluginFormat ourFormat) {
+    if (!named.empty()) {
+        return named;
+    }
+    return ourFormat == PluginFormat::Lv2 ? defaultLv2Plugin() : defaultPluginPath().string();
+}
 
 const char* formatName(PluginFormat format) { return format == PluginFormat::Lv2 ? "LV2" : "VST 2.4"; }
 

@@ -15,6 +15,11 @@
 /// the reason, in words meant for the user.
 std::unique_ptr<Plugin> openPlugin(const std::string& named);
 
+/// The plug-in the user named, or our build in `ourFormat`, as `openPlugin` takes it.
+/// Looks for ours (and, for LV2, reads its bundle), so call it where the plug-in is
+/// then opened.
+std::string chosenPlugin(const std::string& named, PluginFormat ourFormat = PluginFormat::Vst2);
+
 /// The format `openPlugin` takes `named` to be, without loading anything.
 PluginFormat formatOfName(const std::string& named);
 

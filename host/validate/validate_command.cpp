@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/lv2/lv2_locator.h"
-#include "host/formats/vst2/plugin_locator.h"
+#include "host/formats/open_plugin.h"
 #include "host/validate/check_runner.h"
 #include "host/validate/report_printer.h"
 
@@ -31,11 +30,7 @@ struct ValidateOptions {
 void runValidate(const ValidateOptions& options) {
     const std::vector<const CheckDefinition*> checks = selectChecks(options.checks);
     RunSettings settings;
-    if (!options.plugin.empty()) {
-        settings.plugin = options.plugin;
-    } else {
-        settings.plugin = options.format == "lv2" ? defaultLv2Plugin() : defaultPluginPath().string();
-    }
+    settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
     settings.seed = options.seed;
     settings.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000.0));
     settings.isolate = !options.inProcess;

@@ -13,11 +13,16 @@ constexpr const char* kCategoryNames[] = {
 };
 
 std::string categoryName(VstInt32 category) {
-    const bool known = category >= 0 && category < static_cast<VstInt32>(std::size(kCategoryNames));
-    return known ? kCategoryNames[category] : "category " + std::to_string(category);
+    const char* name = vstCategoryName(category);
+    return name != nullptr ? name : "category " + std::to_string(category);
 }
 
 }  // namespace
+
+const char* vstCategoryName(VstInt32 category) {
+    const bool known = category >= 0 && category < static_cast<VstInt32>(std::size(kCategoryNames));
+    return known ? kCategoryNames[category] : nullptr;
+}
 
 Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary) {
     // Before anything is read per parameter: the counts come from the plug-in.

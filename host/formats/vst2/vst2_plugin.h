@@ -8,6 +8,10 @@
 #include "host/formats/plugin.h"
 #include "host/formats/vst2/plugin_instance.h"
 
+/// The name of a VST 2.4 plug-in category ("effect", "synth", ...), null for a
+/// number the format does not define.
+const char* vstCategoryName(VstInt32 category);
+
 class Vst2Plugin : public Plugin {
 public:
     /// Loads the binary and opens one effect; throws `PluginLoadError`.
