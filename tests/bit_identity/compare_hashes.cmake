@@ -1,0 +1,10 @@
+# Runs the hash tool and compares its table with the expected one, line for line.
+execute_process(COMMAND ${RUNNER} ${VST} ${LV2} OUTPUT_FILE ${ACTUAL} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ombrelux_render_hashes failed (${status}); its table is in ${ACTUAL}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXPECTED} ${ACTUAL} RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  execute_process(COMMAND diff ${EXPECTED} ${ACTUAL})
+  message(FATAL_ERROR "renders differ from ${EXPECTED}; the new table is in ${ACTUAL}")
+endif()
