@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float kReferenceRate = 44100.0f;  // the shapers' inner smoothing is tuned at this rate
 constexpr float kStartupMasterTarget = 0.03125f;  // -30.1 dB: a new instance fades down to it
 
@@ -49,7 +50,7 @@ EffectCore::EffectCore() {
 
     // Program 0 set the master level that the stages start from; the target is
     // lowered afterwards, so a new instance glides down to it.
-    engine.masterTarget.store(kStartupMasterTarget, std::memory_order_relaxed);
+    engine.controls[kSmoothedMaster].target.store(kStartupMasterTarget, relaxed);
 
     setSampleRate(kReferenceRate);
     if (isReady()) clear();
@@ -66,10 +67,50 @@ void EffectCore::clear() {
 }
 
 void EffectCore::setSampleRate(float rate) {
-    engine.rateFactor.store(rateFactorFor(rate), std::memory_order_relaxed);
+    engine.rateFactor.store(rateFactorFor(rate), relaxed);
 }
 
 void EffectCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                         int32_t frames) {
     renderFrames(engine, inLeft, inRight, outLeft, outRight, frames);
+}
+
+void EffectCore::setParameter(int32_t index, float value) {
+    if (!isParameterIndex(index)) return;
+    const ScopedFloatingPointMode floatingPointMode;  // the same targets, and no trap on NaN, on every host
+    const ParameterInfo& parameter = kParameters[index];
+    programs[current].*parameter.programField = value;
+    if (parameter.smoothed < 0) {
+        engine.currentType.store(shaperTypeFor(value), relaxed);
+        return;
+    }
+    keptValues[index] = value;
+    engine.controls[parameter.smoothed].target.store(parameter.target(value), relaxed);
+}
+
+float EffectCore::getParameter(int32_t index) const {
+    if (!isParameterIndex(index)) return 0.0f;
+    if (kParameters[index].smoothed < 0) return static_cast<float>(engine.currentType.load(relaxed) * 0.25);
+    return keptValues[index];
+}
+
+float EffectCore::targetOf(int32_t index) const {
+    if (!isParameterIndex(index) || kParameters[index].smoothed < 0) return 0.0f;
+    return engine.controls[kParameters[index].smoothed].target.load(relaxed);
+}
+
+int32_t EffectCore::shaperType() const {
+    return engine.currentType.load(relaxed);
+}
+
+void EffectCore::selectProgram(int32_t program) {
+    if (!isProgramIndex(program)) return;
+    current = program;
+    // Applied through setParameter, which writes each value back into the same record.
+    const EffectProgram values = programs[program];
+    for (const ParameterIndex index : kProgramApplyOrder) setParameter(index, programValue(values, index));
+}
+
+void EffectCore::renameCurrentProgram(const char* name) {
+    storeProgramName(programs[current], name);
 }

@@ -35,7 +35,9 @@ public:
     /// The value kept for the host; for Type the selected mode's value, not the one set.
     float getParameter(int32_t index) const;
     /// Master's current linear level target (not the smoothed level).
-    float masterLevel() const;
+    float masterLevel() const { return targetOf(kParamMaster); }
+    /// The engine's current target of a smoothed parameter; 0 for Type and any other index.
+    float targetOf(int32_t index) const;
     /// The selected mode; outside 0..3 when a Type value selected none.
     int32_t shaperType() const;
 
@@ -53,10 +55,7 @@ public:
     const OversamplingEngine& engineState() const { return engine; }
 
 private:
-    float gainValue = 0.0f;
-    float biasValue = 0.0f;
-    float masterValue = 0.0f;
-    float edgeValue = 0.0f;
+    float keptValues[kNumParams] = {};  // by ParameterIndex, as set; Type's is not read
 
     int32_t current = 0;
     std::unique_ptr<EffectProgram[]> programs;

@@ -22,4 +22,11 @@ constexpr const char* kEffectName = "Ombrelux";
 constexpr const char* kProductString = "Ombrelux";
 constexpr const char* kVendorString = "Quillvane";
 
+/// The VST unique ID, the characters 'cj9!'. Hosts store it in sessions: it never changes.
+constexpr int32_t kUniqueId = 0x636a3921;
+/// The LV2 URI. Sessions store it: it never changes.
+constexpr const char* kPluginUri = "urn:quillvane:ombrelux";
+/// Factory preset URIs are this followed by a slug of the program's name.
+constexpr const char* kPresetUriPrefix = "urn:quillvane:ombrelux:preset:";
+
 static_assert(kVendorVersion == 1000);

@@ -7,6 +7,7 @@
 constexpr int kProgramNameSize = 24;  // 23 characters and a terminator
 
 /// One program. `type` holds the Type value as it was set, not the mode index.
+/// Which field holds which parameter, the parameter table says.
 struct EffectProgram {
     float gain = 0.0f;
     float bias = 0.0f;

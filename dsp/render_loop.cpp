@@ -15,11 +15,12 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 /// One step of a two-stage one-pole smoother. Both stages are kept as floats; the
 /// second is computed from the first before its rounding, and returned unrounded.
-inline double smoothStep(float target, float& stage1, float& stage2) {
-    const double first = stage1 + kControlSmoothing * (static_cast<double>(target) - stage1);
-    const double second = stage2 + kControlSmoothing * (first - stage2);
-    stage1 = static_cast<float>(first);
-    stage2 = static_cast<float>(second);
+inline double smoothStep(SmoothedControl& control) {
+    const float target = control.target.load(relaxed);
+    const double first = control.stage1 + kControlSmoothing * (static_cast<double>(target) - control.stage1);
+    const double second = control.stage2 + kControlSmoothing * (first - control.stage2);
+    control.stage1 = static_cast<float>(first);
+    control.stage2 = static_cast<float>(second);
     return second;
 }
 
@@ -40,12 +41,13 @@ inline float driveFor(int32_t type, double gain) {
 
 /// This frame's smoothing step and the values the shaper gets from it.
 inline ShaperControls stepControls(OversamplingEngine& e, int32_t type) {
+    double smoothed[kSmoothedCount];
+    for (int32_t slot = 0; slot < kSmoothedCount; ++slot) smoothed[slot] = smoothStep(e.controls[slot]);
     ShaperControls c;
-    const double gain = smoothStep(e.gainTarget.load(relaxed), e.gainSmooth1, e.gainSmooth2);
-    c.drive = driveFor(type, gain);
-    c.master = static_cast<float>(smoothStep(e.masterTarget.load(relaxed), e.masterSmooth1, e.masterSmooth2));
-    c.edge = static_cast<float>(smoothStep(e.edgeTarget.load(relaxed), e.edgeSmooth1, e.edgeSmooth2));
-    c.bias = static_cast<float>(smoothStep(e.biasTarget.load(relaxed), e.biasSmooth1, e.biasSmooth2));
+    c.drive = driveFor(type, smoothed[kSmoothedGain]);  // from the gain before its rounding
+    c.master = static_cast<float>(smoothed[kSmoothedMaster]);
+    c.edge = static_cast<float>(smoothed[kSmoothedEdge]);
+    c.bias = static_cast<float>(smoothed[kSmoothedBias]);
     c.rateFactor = e.rateFactor.load(relaxed);
     return c;
 }
@@ -82,10 +84,7 @@ inline void oversampleFrame(OversamplingEngine& e, float left, float right) {
 }  // namespace
 
 void settleSmoothers(OversamplingEngine& engine) {
-    engine.gainSmooth1 = engine.gainSmooth2 = engine.gainTarget.load(relaxed);
-    engine.biasSmooth1 = engine.biasSmooth2 = engine.biasTarget.load(relaxed);
-    engine.edgeSmooth1 = engine.edgeSmooth2 = engine.edgeTarget.load(relaxed);
-    engine.masterSmooth1 = engine.masterSmooth2 = engine.masterTarget.load(relaxed);
+    for (SmoothedControl& control : engine.controls) control.stage1 = control.stage2 = control.target.load(relaxed);
 }
 
 void clearEngine(OversamplingEngine& engine) {

@@ -7,6 +7,7 @@
 
 #include "dsp/filter_kernels.h"
 #include "dsp/shaper_state.h"
+#include "dsp/smoothed_control.h"
 
 /// Everything the render loop reads and writes. The targets, `currentType` and
 /// `rateFactor` are written by the parameter side on any thread and read afresh at
@@ -15,18 +16,7 @@
 struct OversamplingEngine {
     std::atomic<int32_t> currentType{kShaperStandard};
 
-    std::atomic<float> gainTarget{0.0f};
-    float gainSmooth1 = 0.0f;
-    float gainSmooth2 = 0.0f;
-    std::atomic<float> biasTarget{0.0f};
-    float biasSmooth1 = 0.0f;
-    float biasSmooth2 = 0.0f;
-    std::atomic<float> masterTarget{0.0f};
-    float masterSmooth1 = 0.0f;
-    float masterSmooth2 = 0.0f;
-    std::atomic<float> edgeTarget{0.0f};
-    float edgeSmooth1 = 0.0f;
-    float edgeSmooth2 = 0.0f;
+    SmoothedControl controls[kSmoothedCount];  // by SmoothedSlot
 
     std::atomic<float> rateFactor{1.0f};
 
@@ -47,8 +37,7 @@ struct OversamplingEngine {
     ShaperState shaperState{};
 };
 
-/// Sets every smoothing stage to its target, so nothing glides. Order: gain, bias,
-/// edge, master.
+/// Sets every smoothing stage to its target, so nothing glides.
 void settleSmoothers(OversamplingEngine& engine);
 
 /// Clears the history, both epochs of the oversampled ring, the write position and

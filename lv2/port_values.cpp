@@ -3,11 +3,9 @@
 #include <cmath>
 
 #include "core/parameters.h"
-#include "dsp/shaper_state.h"
 
 namespace {
 
-constexpr float kLastType = kShaperTypeCount - 1;
 constexpr float kTypeStep = 1.0f / kShaperTypeCount;  // 0.25: exact in binary
 
 float clampToRange(float value, PortRange range) {
@@ -18,41 +16,33 @@ float clampToRange(float value, PortRange range) {
 }  // namespace
 
 PortRange portRange(int32_t parameter) {
-    switch (parameter) {
-        case kParamType:
-            return {0.0f, kLastType};
-        case kParamGain:
-        case kParamEdge:
-        case kParamBias:
-            return {0.0f, kDisplayScale};
-        default:
-            return {0.0f, 1.0f};
-    }
+    if (!isParameterIndex(parameter)) return {0.0f, 1.0f};
+    return {kParameters[parameter].portMinimum, kParameters[parameter].portMaximum};
 }
 
 float normalisedFromPort(int32_t parameter, float portValue) {
     const float v = clampToRange(portValue, portRange(parameter));
-    switch (parameter) {
-        case kParamType:
+    if (!isParameterIndex(parameter)) return v;
+    switch (kParameters[parameter].display) {
+        case DisplayLaw::ModeName:
             return std::round(v) * kTypeStep;
-        case kParamGain:
-        case kParamEdge:
-        case kParamBias:
+        case DisplayLaw::Percent:
             return static_cast<float>(static_cast<double>(v) / kDisplayScale);
-        default:
-            return v;
+        case DisplayLaw::Decibels:
+            break;
     }
+    return v;
 }
 
 float portFromNormalised(int32_t parameter, float normalised) {
-    switch (parameter) {
-        case kParamType:
+    if (!isParameterIndex(parameter)) return normalised;
+    switch (kParameters[parameter].display) {
+        case DisplayLaw::ModeName:
             return normalised / kTypeStep;
-        case kParamGain:
-        case kParamEdge:
-        case kParamBias:
+        case DisplayLaw::Percent:
             return normalised * kDisplayScale;
-        default:
-            return normalised;
+        case DisplayLaw::Decibels:
+            break;
     }
+    return normalised;
 }

@@ -1,11 +1,10 @@
 // Control port values and the normalised 0..1 values of the effect's parameters.
-// The ports show what the VST display shows where that maps back exactly: Type as
-// the mode number 0..3, Gain, Edge and Bias as 0..100; Master stays normalised,
-// because its decibel curve has no exact inverse.
+// The ports show what the VST display shows where that maps back exactly, by each
+// parameter's display law:
 //
-//   Type:              normalised = round(v) / 4, v clamped to 0..3
-//   Gain, Edge, Bias:  normalised = float(v / 100), v clamped to 0..100
-//   Master:            normalised = v, clamped to 0..1
+//   mode name:  normalised = round(v) / 4, v clamped to 0..3 (the mode number)
+//   percent:    normalised = float(v / 100), v clamped to 0..100
+//   decibels:   normalised = v, clamped to 0..1 (the curve has no exact inverse)
 //
 // NaN counts as the port's minimum. Every port value maps to one normalised value.
 #pragma once

@@ -1,14 +1,11 @@
-// What an LV2 host sees of the effect: its URI and its ports.
+// What an LV2 host sees of the effect: its ports. The control ports' symbols,
+// names and ranges are the parameter table's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/parameters.h"
-
-/// The plug-in's URI. Sessions store it: it never changes.
-constexpr const char* kPluginUri = "urn:quillvane:ombrelux";
-/// Factory preset URIs are this followed by a slug of the program's name.
-constexpr const char* kPresetUriPrefix = "urn:quillvane:ombrelux:preset:";
 
 enum class PortKind { AudioInput, AudioOutput, Control, Latency };
 
@@ -21,27 +18,30 @@ struct PortInfo {
 };
 
 // Sessions store port symbols, and automation the port indices: once released,
-// this order and these symbols are frozen. New ports may only be appended.
-constexpr PortInfo kPorts[] = {
-    {"in_left", "Left in", PortKind::AudioInput, 0, -1},
-    {"in_right", "Right in", PortKind::AudioInput, 1, -1},
-    {"out_left", "Left out", PortKind::AudioOutput, 0, -1},
-    {"out_right", "Right out", PortKind::AudioOutput, 1, -1},
-    {"type", "Type", PortKind::Control, -1, kParamType},
-    {"gain", "Gain", PortKind::Control, -1, kParamGain},
-    {"edge", "Edge", PortKind::Control, -1, kParamEdge},
-    {"bias", "Bias", PortKind::Control, -1, kParamBias},
-    {"master", "Master (-140 to 0 dB)", PortKind::Control, -1, kParamMaster},
-    {"latency", "Latency", PortKind::Latency, -1, -1},
-};
-constexpr uint32_t kPortCount = sizeof(kPorts) / sizeof(kPorts[0]);
+// this order and these symbols are frozen. The five parameters of the first
+// release sit between the audio ports and the latency; any later ones follow it.
+constexpr int32_t kParamsBeforeLatency = 5;
+constexpr uint32_t kPortCount = 4 + kNumParams + 1;
 
-constexpr bool eachParameterHasOneControlPort() {
-    for (int32_t parameter = 0; parameter < kNumParams; ++parameter) {
-        int ports = 0;
-        for (const PortInfo& port : kPorts) ports += port.kind == PortKind::Control && port.parameter == parameter;
-        if (ports != 1) return false;
-    }
-    return true;
+constexpr PortInfo controlPort(int32_t parameter) {
+    return {kParameters[parameter].symbol, kParameters[parameter].portName, PortKind::Control, -1, parameter};
 }
-static_assert(eachParameterHasOneControlPort());
+
+constexpr std::array<PortInfo, kPortCount> portList() {
+    std::array<PortInfo, kPortCount> ports{{
+        {"in_left", "Left in", PortKind::AudioInput, 0, -1},
+        {"in_right", "Right in", PortKind::AudioInput, 1, -1},
+        {"out_left", "Left out", PortKind::AudioOutput, 0, -1},
+        {"out_right", "Right out", PortKind::AudioOutput, 1, -1},
+    }};
+    uint32_t next = 4;
+    for (int32_t parameter = 0; parameter < kParamsBeforeLatency; ++parameter) ports[next++] = controlPort(parameter);
+    ports[next++] = {"latency", "Latency", PortKind::Latency, -1, -1};
+    for (int32_t parameter = kParamsBeforeLatency; parameter < kNumParams; ++parameter)
+        ports[next++] = controlPort(parameter);
+    return ports;
+}
+constexpr std::array<PortInfo, kPortCount> kPorts = portList();
+
+static_assert(kPorts[4].parameter == kParamType && kPorts[8].parameter == kParamMaster &&
+              kPorts[9].kind == PortKind::Latency);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/effect_core.h"
-#include "dsp/shaper_state.h"
 #include "lv2/port_values.h"
 #include "lv2/ports.h"
 #include "lv2/turtle_text.h"
@@ -73,24 +72,22 @@ void writeControlPort(std::ostringstream& out, const PortInfo& port, float defau
     out << "        lv2:default " << turtleFloat(defaultValue) << " ;\n";
     out << "        lv2:minimum " << turtleFloat(range.minimum) << " ;\n";
     out << "        lv2:maximum " << turtleFloat(range.maximum) << " ;\n";
-    switch (port.parameter) {
-        case kParamType:
+    const ParameterInfo& parameter = kParameters[port.parameter];
+    switch (parameter.display) {
+        case DisplayLaw::ModeName:
             out << "        lv2:portProperty lv2:integer , lv2:enumeration ;\n";
-            for (int32_t type = 0; type < kShaperTypeCount; ++type) {
-                out << "        lv2:scalePoint [ rdfs:label " << turtleString(shaperTypeName(type))
-                    << " ; rdf:value " << turtleFloat(static_cast<float>(type)) << " ] ;\n";
-            }
             break;
-        case kParamGain:
-        case kParamEdge:
-        case kParamBias:
+        case DisplayLaw::Percent:
             out << "        units:unit units:pc ;\n";
             break;
-        case kParamMaster:
-            out << "        rdfs:comment \"0 is -140 dB, 0.1 is -60 dB, 1 is 0 dB: from 0.1 up a straight line in "
-                   "decibels, below 0.1 linear in amplitude.\" ;\n";
+        case DisplayLaw::Decibels:
             break;
     }
+    for (int32_t value = 0; value < parameter.labelCount; ++value) {
+        out << "        lv2:scalePoint [ rdfs:label " << turtleString(parameter.labels[value])
+            << " ; rdf:value " << turtleFloat(static_cast<float>(value)) << " ] ;\n";
+    }
+    if (parameter.comment) out << "        rdfs:comment " << turtleString(parameter.comment) << " ;\n";
 }
 
 std::string pluginDescription() {

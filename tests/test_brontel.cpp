@@ -34,13 +34,13 @@ TEST(BrontelStart, StartsOnMildSaturationWithTheMasterGlidingDown) {
     for (VstInt32 i = 0; i < kNumParams; ++i) EXPECT_EQ(effect->getParameter(i), expected[i]) << "index " << i;
 
     const float programLevel = static_cast<float>(std::pow(10.0, -2.0 / 3.0));
-    EXPECT_FLOAT_EQ(engine.masterSmooth1, programLevel);
-    EXPECT_FLOAT_EQ(engine.masterSmooth2, programLevel);
-    EXPECT_EQ(engine.masterTarget.load(), 0.03125f);
-    EXPECT_EQ(engine.gainSmooth1, engine.gainTarget.load());
-    EXPECT_EQ(engine.gainSmooth2, engine.gainTarget.load());
-    EXPECT_EQ(engine.edgeSmooth2, engine.edgeTarget.load());
-    EXPECT_EQ(engine.biasSmooth2, engine.biasTarget.load());
+    EXPECT_FLOAT_EQ(engine.controls[kSmoothedMaster].stage1, programLevel);
+    EXPECT_FLOAT_EQ(engine.controls[kSmoothedMaster].stage2, programLevel);
+    EXPECT_EQ(engine.controls[kSmoothedMaster].target.load(), 0.03125f);
+    EXPECT_EQ(engine.controls[kSmoothedGain].stage1, engine.controls[kSmoothedGain].target.load());
+    EXPECT_EQ(engine.controls[kSmoothedGain].stage2, engine.controls[kSmoothedGain].target.load());
+    EXPECT_EQ(engine.controls[kSmoothedEdge].stage2, engine.controls[kSmoothedEdge].target.load());
+    EXPECT_EQ(engine.controls[kSmoothedBias].stage2, engine.controls[kSmoothedBias].target.load());
     EXPECT_EQ(engine.rateFactor.load(), 1.0f);
     EXPECT_GT(1.0 / engine.kernelGain, 17.0);
 }
@@ -55,11 +55,13 @@ TEST(BrontelStart, ResumeTwiceEqualsResumeOnceAndKeepsTheSmoothers) {
         renderInBlocks(*effect, loud, {100});
     }
     const OversamplingEngine& engine = twice->engineState();
-    const float stages[] = {engine.gainSmooth1, engine.gainSmooth2, engine.masterSmooth1, engine.masterSmooth2};
+    const SmoothedControl& gain = engine.controls[kSmoothedGain];
+    const SmoothedControl& master = engine.controls[kSmoothedMaster];
+    const float stages[] = {gain.stage1, gain.stage2, master.stage1, master.stage2};
     once->resume();
     twice->resume();
     twice->resume();
-    const float after[] = {engine.gainSmooth1, engine.gainSmooth2, engine.masterSmooth1, engine.masterSmooth2};
+    const float after[] = {gain.stage1, gain.stage2, master.stage1, master.stage2};
     EXPECT_EQ(std::memcmp(stages, after, sizeof stages), 0);
     EXPECT_EQ(engine.writeIndex, 0);
     EXPECT_EQ(renderInBlocks(*once, loud, {50}).left, renderInBlocks(*twice, loud, {50}).left);
@@ -151,10 +153,10 @@ struct TargetCase {
 float targetOf(const Brontel& effect, VstInt32 index) {
     const OversamplingEngine& e = effect.engineState();
     switch (index) {
-        case kParamGain: return e.gainTarget.load();
-        case kParamEdge: return e.edgeTarget.load();
-        case kParamBias: return e.biasTarget.load();
-        default: return e.masterTarget.load();
+        case kParamGain: return e.controls[kSmoothedGain].target.load();
+        case kParamEdge: return e.controls[kSmoothedEdge].target.load();
+        case kParamBias: return e.controls[kSmoothedBias].target.load();
+        default: return e.controls[kSmoothedMaster].target.load();
     }
 }
 
@@ -241,7 +243,7 @@ TEST(Programs, HardRockSelectsTubeAtMinusTenDecibels) {
     auto effect = makeEffect();
     effect->setProgram(3);
     EXPECT_EQ(effect->getParameter(kParamType), 0.25f);
-    EXPECT_NEAR(20.0 * std::log10(effect->engineState().masterTarget.load()), -10.0, 1e-4);
+    EXPECT_NEAR(20.0 * std::log10(effect->engineState().controls[kSmoothedMaster].target.load()), -10.0, 1e-4);
 }
 
 TEST(Programs, EditsStayWithTheirProgram) {

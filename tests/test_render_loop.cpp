@@ -204,15 +204,15 @@ TEST(RenderLoop, ZeroOrNegativeFrameCountsChangeNothing) {
 
 TEST(RenderLoop, ATargetStepIsHalfwayThereAfter83Frames) {
     auto effect = makeEffect();
-    const float start = effect->engineState().gainSmooth2;
+    const float start = effect->engineState().controls[kSmoothedGain].stage2;
     effect->setParameter(kParamGain, 1.0f);
-    const float target = effect->engineState().gainTarget.load();
+    const float target = effect->engineState().controls[kSmoothedGain].target.load();
     ASSERT_EQ(target, 1.0f);
 
     StereoBuffer one(1);
     for (int frame = 1; frame <= 83; ++frame) {
         renderInBlocks(*effect, one, {1});
-        const double moved = (effect->engineState().gainSmooth2 - start) / (target - start);
+        const double moved = (effect->engineState().controls[kSmoothedGain].stage2 - start) / (target - start);
         if (frame == 1) {
             EXPECT_NEAR(moved, 0.02 * 0.02, 1e-6);
         } else if (frame == 82) {

@@ -12,8 +12,7 @@ void copyText(char* text, const char* source) {
 
 }  // namespace
 
-// The core has selected program 0 and cleared the engine; the kit's current
-// program starts at 0 as well.
+// The core has selected program 0 and cleared the engine.
 Brontel::Brontel(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kNumPrograms, kNumParams) {
     setNumInputs(kNumInputs);
     setNumOutputs(kNumOutputs);
@@ -59,8 +58,9 @@ void Brontel::getParameterLabel(VstInt32 index, char* label) {
 }
 
 void Brontel::getParameterDisplay(VstInt32 index, char* text) {
-    switch (index) {
-        case kParamType:
+    if (!isParameterIndex(index)) return;
+    switch (kParameters[index].display) {
+        case DisplayLaw::ModeName:
             if (const char* name = shaperTypeName(core.shaperType())) {
                 // "Standard" fills all eight characters and gets its terminator from the last write.
                 std::strncpy(text, name, kDisplayLength);
@@ -69,15 +69,11 @@ void Brontel::getParameterDisplay(VstInt32 index, char* text) {
                 text[0] = '\0';
             }
             break;
-        case kParamGain:
-        case kParamEdge:
-        case kParamBias:
+        case DisplayLaw::Percent:
             float2string(core.getParameter(index) * kDisplayScale, text, kDisplayLength);
             break;
-        case kParamMaster:
-            dB2string(core.masterLevel(), text, kDisplayLength);
-            break;
-        default:
+        case DisplayLaw::Decibels:
+            dB2string(core.targetOf(index), text, kDisplayLength);
             break;
     }
 }
@@ -86,9 +82,12 @@ bool Brontel::canParameterBeAutomated(VstInt32 /*index*/) {
     return true;
 }
 
+// The core keeps the current program; the kit's own record of it is never read.
+VstInt32 Brontel::getProgram() {
+    return core.currentProgram();
+}
+
 void Brontel::setProgram(VstInt32 program) {
-    if (!isProgramIndex(program)) return;
-    curProgram = program;
     core.selectProgram(program);
 }
 

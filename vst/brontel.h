@@ -5,8 +5,7 @@
 #include "core/effect_core.h"
 #include "vst/audioeffect.h"
 
-constexpr VstInt32 kUniqueId = fourCharCode('c', 'j', '9', '!');  // 0x636a3921
-static_assert(kUniqueId == 0x636a3921);
+static_assert(kUniqueId == fourCharCode('c', 'j', '9', '!'));
 static_assert(kProgramNameSize == kVstMaxProgNameLen);
 
 class Brontel : public AudioEffectX {
@@ -23,6 +22,7 @@ public:
 
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
+    VstInt32 getProgram() override;
     void setProgram(VstInt32 program) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;

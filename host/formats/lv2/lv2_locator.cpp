@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/plugin_facts.h"
 #include "host/formats/lv2/lv2_world.h"
 
 namespace {
-
-constexpr const char* kOurUri = "urn:quillvane:ombrelux";
 
 #ifdef OMBRELUX_BUILT_LV2_BUNDLE
 bool runsFromBuildFolder() {
@@ -26,5 +25,5 @@ std::string defaultLv2Plugin() {
         Lv2World::get().loadBundle(OMBRELUX_BUILT_LV2_BUNDLE);
     }
 #endif
-    return kOurUri;
+    return kPluginUri;
 }
