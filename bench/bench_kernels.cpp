@@ -103,22 +103,22 @@ void shaperFrame(benchmark::State& state, Call call) {
 
 void shapeStandardFrame(benchmark::State& state) {
     shaperFrame(state, [](ShaperState& s, float* l, float* r) {
-        shapeStandard(s.doubles, 500.0f, 0.4f, 0.5f, l, r, 0.3f, 1.0f);
+        shapeStandard(ShaperControls{500.0f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.standard);
     });
 }
 void shapeTubeFrame(benchmark::State& state) {
     shaperFrame(state, [](ShaperState& s, float* l, float* r) {
-        shapeTube(s.doubles, 0.3f, 0.4f, 0.5f, l, r, 0.3f, s.words, 1.0f);
+        shapeTube(ShaperControls{0.3f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.tube);
     });
 }
 void shapeFrizzFrame(benchmark::State& state) {
     shaperFrame(state, [](ShaperState& s, float* l, float* r) {
-        shapeFrizz(s.doubles, 500.0f, 0.4f, 0.5f, l, r, s.words, 0.3f, 1.0f);
+        shapeFrizz(ShaperControls{500.0f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.frizz);
     });
 }
 void shapeWaterFrame(benchmark::State& state) {
     shaperFrame(state, [](ShaperState& s, float* l, float* r) {
-        shapeWater(s.doubles, 50.0f, 0.4f, 0.5f, l, r, s.words, 0.3f);
+        shapeWater(ShaperControls{50.0f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.water);
     });
 }
 BENCHMARK(shapeStandardFrame)->Name("kernel/shape_standard_frame");

@@ -3,16 +3,16 @@
 void shapeFrame(int32_t type, ShaperState& state, const ShaperControls& c, float* left, float* right) {
     switch (type) {
         case kShaperStandard:
-            shapeStandard(state.doubles, c.drive, c.bias, c.master, left, right, c.edge, c.rateFactor);
+            shapeStandard(c, left, right, state.standard);
             break;
         case kShaperTube:
-            shapeTube(state.doubles, c.drive, c.bias, c.master, left, right, c.edge, state.words, c.rateFactor);
+            shapeTube(c, left, right, state.tube);
             break;
         case kShaperFrizz:
-            shapeFrizz(state.doubles, c.drive, c.bias, c.master, left, right, state.words, c.edge, c.rateFactor);
+            shapeFrizz(c, left, right, state.frizz);
             break;
         case kShaperWater:
-            shapeWater(state.doubles, c.drive, c.bias, c.master, left, right, state.words, c.edge);
+            shapeWater(c, left, right, state.water);
             break;
         default:
             break;  // unshaped: the chain stays linear

@@ -5,9 +5,7 @@
 // not limited.
 //
 // Contract: drive about 1 to 1001, bias 0 to 1, master >= 0, edge 0.01 to 1,
-// rateFactor in (0, 1]; other values are taken as they come. State: double pairs 0
-// (frizzPulse1) and 1 (frizzPulse2), word pair 0 (frizzLevel, a signed 32-bit
-// level). NaN, infinite and out-of-range scaled samples give the level -2147483648
+// rateFactor in (0, 1]; other values are taken as they come. State: FrizzState. NaN, infinite and out-of-range scaled samples give the level -2147483648
 // without undefined behaviour, and level differences wrap in 32-bit two's
 // complement without signed overflow. Real-time safe: no allocation, lock, library
 // call or division.
@@ -65,17 +63,15 @@ inline void shapeFrizzSample(const FrizzCall& call, const FrizzChannel& ch, floa
 
 }  // namespace
 
-void shapeFrizz(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-                uint32_t* stateWords, float edge, float rateFactor) {
-    const double d = drive;
-    const double b = bias;
+void shapeFrizz(const ShaperControls& c, float* left, float* right, FrizzState& state) {
+    const double d = c.drive;
+    const double b = c.bias;
     const FrizzCall call{
-        static_cast<double>(edge) * edge * rateFactor,
+        static_cast<double>(c.edge) * c.edge * c.rateFactor,
         {(1.0 - 0.0 * b) * d, (1.0 - 1.0 * b) * d},
-        static_cast<double>(master),
+        static_cast<double>(c.master),
     };
-    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    shapeBothChannels(left, right, FrizzChannel{stateDoubles[0], stateDoubles[2], stateWords[0]},
-                      FrizzChannel{stateDoubles[1], stateDoubles[3], stateWords[1]},
+    shapeBothChannels(left, right, FrizzChannel{state.pulse1[0], state.pulse2[0], state.level[0]},
+                      FrizzChannel{state.pulse1[1], state.pulse2[1], state.level[1]},
                       [&call](const FrizzChannel& ch, float& sample) { shapeFrizzSample(call, ch, sample); });
 }

@@ -2,8 +2,8 @@
 // full scale, smoothed by two one-pole stages, scaled by master and limited to 0.99f.
 //
 // Contract: drive about 1 to 1001, bias 0 to 1, master >= 0, edge 0.01 to 1,
-// rateFactor in (0, 1]; other values are taken as they come. State: double pairs 0
-// (gainStage1) and 1 (gainStage2); nothing else of ShaperState is touched. Every
+// rateFactor in (0, 1]; other values are taken as they come. State: StandardState,
+// the two gain stages; nothing else of the shared block is touched. Every
 // intermediate value is a double; the only rounding to single precision is the
 // output's. Real-time safe: no allocation, lock or library call; at most one
 // division per sample.
@@ -39,16 +39,14 @@ inline void shapeStandardSample(const StandardCall& call, const StandardChannel&
 
 }  // namespace
 
-void shapeStandard(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-                   float edge, float rateFactor) {
+void shapeStandard(const ShaperControls& c, float* left, float* right, StandardState& state) {
     const StandardCall call{
-        static_cast<double>(edge) * edge * rateFactor,
-        static_cast<double>(drive),
-        static_cast<double>(drive) * (1.0 - static_cast<double>(bias)),
-        static_cast<double>(master),
+        static_cast<double>(c.edge) * c.edge * c.rateFactor,
+        static_cast<double>(c.drive),
+        static_cast<double>(c.drive) * (1.0 - static_cast<double>(c.bias)),
+        static_cast<double>(c.master),
     };
-    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    shapeBothChannels(left, right, StandardChannel{stateDoubles[0], stateDoubles[2]},
-                      StandardChannel{stateDoubles[1], stateDoubles[3]},
+    shapeBothChannels(left, right, StandardChannel{state.gain1[0], state.gain2[0]},
+                      StandardChannel{state.gain1[1], state.gain2[1]},
                       [&call](const StandardChannel& ch, float& sample) { shapeStandardSample(call, ch, sample); });
 }

@@ -3,10 +3,8 @@
 // smoothed by two one-pole stages, scaled by master and limited to 0.99f.
 //
 // Contract: drive 0.15 to 1, bias 0 to 1, master >= 0, edge 0.01 to 1, rateFactor
-// in (0, 1]; other values are taken as they come. State: double pairs 0 to 3
-// (tubeCeiling1, tubeCeiling2, tubeGain1, tubeGain2), word pair 0 (tubeLatched, any
-// nonzero value counts as latched; 0 or 1 written) and word pair 1 (tubeSignBit, 0 or
-// 0x80000000). The per-call values are held at single or double precision as
+// in (0, 1]; other values are taken as they come. State: TubeState (the latch is
+// written as 0 or 1). The per-call values are held at single or double precision as
 // noted below; every per-sample value is a double, rounded to single only at the
 // output. A NaN ratio (a NaN sample) leaves both gain stages as they are, so the
 // channel recovers once the NaN has left the filters.
@@ -121,9 +119,8 @@ inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& 
 
 }  // namespace
 
-void shapeTube(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-               float edge, uint32_t* stateWords, float rateFactor) {
-    const TubeCall call = makeTubeCall(drive, bias, master, edge, rateFactor);
+void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state) {
+    const TubeCall call = makeTubeCall(c.drive, c.bias, c.master, c.edge, c.rateFactor);
     // Left samples first, then right.
     alignas(64) double bases[2 * kShaperBlockLength];  // whole cache lines for the vector loads and stores
     alignas(64) double exponents[2 * kShaperBlockLength];
@@ -135,10 +132,9 @@ void shapeTube(double* stateDoubles, float drive, float bias, float master, floa
     alignas(64) double powers[2 * kShaperBlockLength];
     activePowSinKernels().pow(bases, exponents, powers, 2 * kShaperBlockLength);
 
-    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    double* d = stateDoubles;
-    const TubeChannel leftChannel{d[0], d[2], d[4], d[6], stateWords[0], stateWords[2]};
-    const TubeChannel rightChannel{d[1], d[3], d[5], d[7], stateWords[1], stateWords[3]};
+    TubeState& t = state;
+    const TubeChannel leftChannel{t.ceiling1[0], t.ceiling2[0], t.gain1[0], t.gain2[0], t.latched[0], t.signBit[0]};
+    const TubeChannel rightChannel{t.ceiling1[1], t.ceiling2[1], t.gain1[1], t.gain2[1], t.latched[1], t.signBit[1]};
     for (int i = 0; i < kShaperBlockLength; ++i) {
         shapeTubeSample(call, leftChannel, left[i], powers[i]);
         shapeTubeSample(call, rightChannel, right[i], powers[kShaperBlockLength + i]);

@@ -5,10 +5,8 @@
 // side only, and scaled by master.
 //
 // Contract: drive about 0 to 100, bias 0 to 1, master >= 0, edge 0.01 to 1; other
-// values are taken as they come. No rateFactor. State: all six double pairs
-// (halfWavePeak, halfWaveAmplitude, halfWaveLength, sinePhase, periodStage1,
-// periodStage2), word pair 0 (lastSignBit, 0 or 0x80000000 in place) and word
-// pair 1 (halfWaveCount, signed). Every value is a double except sineGain (single)
+// values are taken as they come. No rateFactor. State: WaterState, the whole
+// shared block. Every value is a double except sineGain (single)
 // and the output. Bounds that keep the state sound: a NaN or
 // infinite magnitude leaves halfWavePeak unchanged; halfWaveCount saturates at
 // 2147483647; a sign change takes halfWaveLength = max(count, 0).
@@ -93,18 +91,18 @@ inline float waterOutput(const WaterCall& call, double sine, double amplitude) {
 
 }  // namespace
 
-void shapeWater(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-                uint32_t* stateWords, float edge) {
+void shapeWater(const ShaperControls& c, float* left, float* right, WaterState& state) {
     const WaterCall call{
-        static_cast<double>(edge) * edge,
-        static_cast<float>(static_cast<double>(drive) + 1.0),
-        static_cast<double>(bias),
-        static_cast<double>(master),
+        static_cast<double>(c.edge) * c.edge,
+        static_cast<float>(static_cast<double>(c.drive) + 1.0),
+        static_cast<double>(c.bias),
+        static_cast<double>(c.master),
     };
-    // Pair k: element 2k is the left channel's, 2k + 1 the right's.
-    double* d = stateDoubles;
-    const WaterChannel leftChannel{d[0], d[2], d[4], d[6], d[8], d[10], stateWords[0], stateWords[2]};
-    const WaterChannel rightChannel{d[1], d[3], d[5], d[7], d[9], d[11], stateWords[1], stateWords[3]};
+    WaterState& w = state;
+    const WaterChannel leftChannel{w.peak[0],    w.amplitude[0], w.length[0],      w.phase[0],
+                                   w.period1[0], w.period2[0],   w.lastSignBit[0], w.count[0]};
+    const WaterChannel rightChannel{w.peak[1],    w.amplitude[1], w.length[1],      w.phase[1],
+                                    w.period1[1], w.period2[1],   w.lastSignBit[1], w.count[1]};
     // Left samples first, then right.
     constexpr int kFrame = 2 * kShaperBlockLength;
     alignas(64) double phases[kFrame];  // whole cache lines for the vector loads and stores

@@ -1,30 +1,12 @@
-// The four shaping modes. Each rewrites one frame's oversampled block in place:
-// 16 left samples, then 16 right samples, in order. All arguments are the same for
-// the whole call. None allocates, locks or does I/O; they are safe on the audio
-// thread. State pairs: element 2k is the left channel's, 2k + 1 the right's.
+// The four shaping modes, in one shape: this frame's controls, the frame's
+// oversampled block (16 left samples, then 16 right samples, rewritten in place
+// in order), and the mode's own state. None allocates, locks or does I/O; they are
+// safe on the audio thread.
 #pragma once
 
 #include <cstdint>
 
 #include "dsp/shaper_state.h"
-
-/// Gain riding held at or below full scale, limited to 0.99. Uses double pairs 0, 1.
-void shapeStandard(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-                   float edge, float rateFactor);
-
-/// Normalised power curve under a sinking, latching ceiling. Uses double pairs 0 to 3
-/// and both word pairs. Calls `pow`.
-void shapeTube(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-               float edge, uint32_t* stateWords, float rateFactor);
-
-/// A pulse at every crossing to another integer level. Uses double pairs 0, 1 and word pair 0.
-void shapeFrizz(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-                uint32_t* stateWords, float edge, float rateFactor);
-
-/// Resynthesis as a phase-modulated sine following the input's half-waves. Uses all
-/// six double pairs and both word pairs. Calls `sin`.
-void shapeWater(double* stateDoubles, float drive, float bias, float master, float* left, float* right,
-                uint32_t* stateWords, float edge);
 
 /// The values every shaper receives for one frame: this frame's smoothed controls.
 struct ShaperControls {
@@ -35,6 +17,19 @@ struct ShaperControls {
     float rateFactor = 1.0f;
 };
 
-/// Runs the shaper that `type` selects on one frame, with the arguments in its own
-/// order; a type outside 0 to 3 leaves the frame as it is.
+/// Gain riding held at or below full scale, limited to 0.99.
+void shapeStandard(const ShaperControls& controls, float* left, float* right, StandardState& state);
+
+/// Normalised power curve under a sinking, latching ceiling. Calls `pow`.
+void shapeTube(const ShaperControls& controls, float* left, float* right, TubeState& state);
+
+/// A pulse at every crossing to another integer level.
+void shapeFrizz(const ShaperControls& controls, float* left, float* right, FrizzState& state);
+
+/// Resynthesis as a phase-modulated sine following the input's half-waves. Calls
+/// `sin`; takes no rateFactor.
+void shapeWater(const ShaperControls& controls, float* left, float* right, WaterState& state);
+
+/// Runs the shaper that `type` selects on one frame; a type outside 0 to 3 leaves
+/// the frame as it is.
 void shapeFrame(int32_t type, ShaperState& state, const ShaperControls& controls, float* left, float* right);

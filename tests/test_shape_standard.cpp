@@ -206,7 +206,7 @@ TEST(ShapeStandard, TakesOverNegativeStagesLeftByFrizz) {
     ShaperState st{};
     Block fall = constantBlock(0.5f, 0.5f);
     fall.left[15] = -0.5f;  // level 5 -> -5: a fall on the last left sample
-    shapeFrizz(st.doubles, 10.0f, 0.0f, 2.0f, fall.left.data(), fall.right.data(), st.words, 1.0f, 1.0f);
+    shapeFrizz(ShaperControls{10.0f, 0.0f, 2.0f, 1.0f, 1.0f}, fall.left.data(), fall.right.data(), st.frizz);
     ASSERT_EQ(st.doubles[0], -2.0);
     ASSERT_EQ(st.doubles[2], -2.0);
 
