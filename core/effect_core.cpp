@@ -72,6 +72,7 @@ void EffectCore::setSampleRate(float rate) {
 
 void EffectCore::render(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                         int32_t frames) {
+    OMBRELUX_ASSERT(isReady());  // no format hands out an instance that is not
     renderFrames(engine, inLeft, inRight, outLeft, outRight, frames);
 }
 

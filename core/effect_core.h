@@ -8,6 +8,7 @@
 
 #include "core/parameters.h"
 #include "core/programs.h"
+#include "dsp/contract.h"
 #include "dsp/platform.h"
 #include "dsp/render_loop.h"
 
@@ -46,7 +47,10 @@ public:
     void selectProgram(int32_t program);
     int32_t currentProgram() const { return current; }
     void renameCurrentProgram(const char* name);
-    const EffectProgram& programRecord(int32_t index) const { return programs[index]; }
+    const EffectProgram& programRecord(int32_t index) const {
+        OMBRELUX_ASSERT(isProgramIndex(index));
+        return programs[index];
+    }
 
     /// Runs the filters with another instruction set; all give the same output.
     /// For tests and benchmarks; not while audio runs.

@@ -11,6 +11,9 @@
 // coefficient tables, so every window starts at a 16-byte boundary and nothing wraps.
 #pragma once
 
+#include "dsp/contract.h"
+#include "dsp/oversampling.h"
+
 struct FilterKernelSet {
     const char* name;
 
@@ -30,6 +33,24 @@ struct FilterKernelSet {
     void (*decimateFrames)(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
                            int count, float* left, float* right);
 };
+
+/// The preconditions above, checked where contracts are.
+inline void checkUpsampleFrame(const float* history, const float* rows, const float* outLeft,
+                               const float* outRight) {
+    OMBRELUX_ASSERT(history && rows && outLeft && outRight);
+    OMBRELUX_ASSERT(isAlignedTo(history, 32) && isAlignedTo(rows, 16));
+    OMBRELUX_ASSERT(isAlignedTo(outLeft, 16) && isAlignedTo(outRight, 16));
+    OMBRELUX_ASSERT(floatsApart(outLeft, outRight, kOversampling));
+}
+
+inline void checkDecimateFrames(const float* current, const float* previous, const float* downsampleTable,
+                                int firstSlot, int count, const float* left, const float* right) {
+    OMBRELUX_ASSERT(current && previous && downsampleTable && left && right);
+    OMBRELUX_ASSERT(isAlignedTo(current, 32) && isAlignedTo(previous, 32) && isAlignedTo(downsampleTable, 16));
+    OMBRELUX_ASSERT(count >= 1 && count <= kDecimationBatch);
+    OMBRELUX_ASSERT(firstSlot >= 0 && firstSlot + count <= kHistoryFrames);
+    OMBRELUX_ASSERT(floatsApart(left, right, count));
+}
 
 /// Plain C++, one lane at a time.
 const FilterKernelSet& scalarFilterKernels();

@@ -27,6 +27,7 @@ OMBRELUX_AVX inline __m256 totalsOf(__m256 a0, __m256 a1, __m256 a2, __m256 a3) 
 }
 
 OMBRELUX_AVX void upsampleFrameAvx(const float* history, const float* rows, float* outLeft, float* outRight) {
+    checkUpsampleFrame(history, rows, outLeft, outRight);
     // Eight phases at a time: eight independent accumulators, each for both channels.
     for (int phase = 0; phase < kOversampling; phase += 8) {
         const float* row = rows + kUpsampleRowLength * phase;
@@ -86,6 +87,7 @@ OMBRELUX_AVX void decimateBatchAvx(const float* current, const float* previous, 
 
 OMBRELUX_AVX void decimateFramesAvx(const float* current, const float* previous, const float* downsampleTable,
                                     int firstSlot, int count, float* left, float* right) {
+    checkDecimateFrames(current, previous, downsampleTable, firstSlot, count, left, right);
     switch (count) {
         case 1: return decimateBatchAvx<1>(current, previous, downsampleTable, firstSlot, left, right);
         case 2: return decimateBatchAvx<2>(current, previous, downsampleTable, firstSlot, left, right);

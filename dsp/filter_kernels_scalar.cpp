@@ -12,6 +12,7 @@ struct LaneSums {
 };
 
 void upsampleFrameScalar(const float* history, const float* rows, float* outLeft, float* outRight) {
+    checkUpsampleFrame(history, rows, outLeft, outRight);
     for (int phase = 0; phase < kOversampling; ++phase) {
         const float* row = rows + kUpsampleRowLength * phase;
         LaneSums left, right;
@@ -26,6 +27,7 @@ void upsampleFrameScalar(const float* history, const float* rows, float* outLeft
 
 void decimateFramesScalar(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
                           int count, float* left, float* right) {
+    checkDecimateFrames(current, previous, downsampleTable, firstSlot, count, left, right);
     for (int j = 0; j < count; ++j) {
         const int newestSlot = firstSlot + j;
         const int rotation = (kHistoryFrames - newestSlot) & (kHistoryFrames - 1);

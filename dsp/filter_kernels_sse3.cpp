@@ -16,6 +16,7 @@ inline __m128 totalsOf(__m128 a0, __m128 a1, __m128 a2, __m128 a3) {
 }
 
 void upsampleFrameSse3(const float* history, const float* rows, float* outLeft, float* outRight) {
+    checkUpsampleFrame(history, rows, outLeft, outRight);
     // Four phases at a time for both channels: eight independent accumulators share
     // each history load and each coefficient load.
     for (int phase = 0; phase < kOversampling; phase += 4) {
@@ -89,6 +90,7 @@ void decimateBatchSse3(const float* current, const float* previous, const float*
 
 void decimateFramesSse3(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
                         int count, float* left, float* right) {
+    checkDecimateFrames(current, previous, downsampleTable, firstSlot, count, left, right);
     switch (count) {
         case 1: return decimateBatchSse3<1>(current, previous, downsampleTable, firstSlot, left, right);
         case 2: return decimateBatchSse3<2>(current, previous, downsampleTable, firstSlot, left, right);

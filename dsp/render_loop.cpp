@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "dsp/contract.h"
 #include "dsp/oversampling.h"
 #include "dsp/platform.h"
 #include "dsp/shapers.h"
@@ -88,6 +89,7 @@ void settleSmoothers(OversamplingEngine& engine) {
 }
 
 void clearEngine(OversamplingEngine& engine) {
+    OMBRELUX_ASSERT(engine.inputHistory && engine.oversampledRing[0] && engine.oversampledRing[1]);
     std::memset(engine.inputHistory, 0, kHistoryLength * sizeof(float));
     for (float* epoch : engine.oversampledRing) std::memset(epoch, 0, kRingHalfLength * sizeof(float));
     engine.writeIndex = 0;
@@ -97,6 +99,10 @@ void clearEngine(OversamplingEngine& engine) {
 void renderFrames(OversamplingEngine& engine, const float* inLeft, const float* inRight, float* outLeft,
                   float* outRight, int32_t frames) {
     if (frames <= 0) return;
+    OMBRELUX_ASSERT(inLeft && outLeft);
+    OMBRELUX_ASSERT(engine.inputHistory && engine.oversampledRing[0] && engine.oversampledRing[1] &&
+                    engine.shapedFrame && engine.upsampleTable && engine.downsampleTable && engine.filterKernels);
+    OMBRELUX_ASSERT(engine.writeIndex >= 0 && engine.writeIndex < kHistoryFrames);
     const ScopedFloatingPointMode floatingPointMode;
     OversamplingEngine& e = engine;
 

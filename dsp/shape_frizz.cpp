@@ -64,6 +64,7 @@ inline void shapeFrizzSample(const FrizzCall& call, const FrizzChannel& ch, floa
 }  // namespace
 
 void shapeFrizz(const ShaperControls& c, float* left, float* right, FrizzState& state) {
+    checkShaperFrame(left, right);
     const double d = c.drive;
     const double b = c.bias;
     const FrizzCall call{

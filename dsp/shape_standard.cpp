@@ -40,6 +40,7 @@ inline void shapeStandardSample(const StandardCall& call, const StandardChannel&
 }  // namespace
 
 void shapeStandard(const ShaperControls& c, float* left, float* right, StandardState& state) {
+    checkShaperFrame(left, right);
     const StandardCall call{
         static_cast<double>(c.edge) * c.edge * c.rateFactor,
         static_cast<double>(c.drive),

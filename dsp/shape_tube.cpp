@@ -120,6 +120,7 @@ inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& 
 }  // namespace
 
 void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state) {
+    checkShaperFrame(left, right);
     const TubeCall call = makeTubeCall(c.drive, c.bias, c.master, c.edge, c.rateFactor);
     // Left samples first, then right.
     alignas(64) double bases[2 * kShaperBlockLength];  // whole cache lines for the vector loads and stores

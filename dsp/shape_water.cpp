@@ -92,6 +92,7 @@ inline float waterOutput(const WaterCall& call, double sine, double amplitude) {
 }  // namespace
 
 void shapeWater(const ShaperControls& c, float* left, float* right, WaterState& state) {
+    checkShaperFrame(left, right);
     const WaterCall call{
         static_cast<double>(c.edge) * c.edge,
         static_cast<float>(static_cast<double>(c.drive) + 1.0),

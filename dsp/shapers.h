@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "dsp/contract.h"
+#include "dsp/sample_bits.h"
 #include "dsp/shaper_state.h"
 
 /// The values every shaper receives for one frame: this frame's smoothed controls.
@@ -16,6 +18,11 @@ struct ShaperControls {
     float edge = 1.0f;
     float rateFactor = 1.0f;
 };
+
+/// What every shaper needs of the frame: two blocks of 16 samples that share no byte.
+inline void checkShaperFrame(const float* left, const float* right) {
+    OMBRELUX_ASSERT(left && right && floatsApart(left, right, kShaperBlockLength));
+}
 
 /// Gain riding held at or below full scale, limited to 0.99.
 void shapeStandard(const ShaperControls& controls, float* left, float* right, StandardState& state);

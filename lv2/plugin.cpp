@@ -65,6 +65,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV
 /// Only remembers where the buffer is: hosts may connect at any time, even while
 /// activating, and the buffer need not hold a value yet.
 void connectPort(LV2_Handle handle, uint32_t port, void* data) {
+    OMBRELUX_ASSERT(handle);
     if (port >= kPortCount) return;
     auto& instance = *static_cast<Instance*>(handle);
     const PortInfo& info = kPorts[port];
@@ -93,6 +94,7 @@ void activate(LV2_Handle handle) {
 /// right output: the engine reads the inputs of both channels before it writes
 /// the outputs of the same frames.
 void run(LV2_Handle handle, uint32_t frames) {
+    OMBRELUX_ASSERT(handle);
     auto& instance = *static_cast<Instance*>(handle);
     instance.applyControls();
     if (instance.latency) *instance.latency = static_cast<float>(kInitialDelay);
