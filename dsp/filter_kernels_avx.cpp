@@ -8,6 +8,8 @@
 #include "dsp/oversampling.h"
 
 #define OMBRELUX_AVX __attribute__((target("avx")))
+#define OMBRELUX_DECIMATE_TARGET OMBRELUX_AVX
+#include "dsp/decimate_batch.h"
 
 namespace {
 
@@ -46,61 +48,24 @@ OMBRELUX_AVX void upsampleFrameAvx(const float* history, const float* rows, floa
     }
 }
 
-/// Adds one slot of the window (16 positions of both channels) to each frame's sum.
-template <int Count, typename EpochOf>
-OMBRELUX_AVX inline void accumulateSlot(__m256* sum, const float* const* coefficients, int slot, EpochOf epochOf) {
-    for (int q = 0; q < kOversampling; q += 4) {
-        const int position = kOversampling * slot + q;
-        for (int j = 0; j < Count; ++j)
-            sum[j] = multiplyAdd(sum[j], _mm256_load_ps(epochOf(j) + stereoIndex(0, position)),
-                                 bothChannels(coefficients[j] + position));
+/// Four positions of the left and the right channel in one 8-wide register.
+struct AvxLanes {
+    using Sum = __m256;
+    OMBRELUX_AVX static Sum zero() { return _mm256_setzero_ps(); }
+    OMBRELUX_AVX static void add(Sum& sum, const float* epoch, const float* coefficients, int position) {
+        sum = multiplyAdd(sum, _mm256_load_ps(epoch + stereoIndex(0, position)), bothChannels(coefficients + position));
     }
-}
-
-template <int Count>
-OMBRELUX_AVX void decimateBatchAvx(const float* current, const float* previous, const float* downsampleTable,
-                                   int firstSlot, float* left, float* right) {
-    __m256 sum[Count];
-    const float* coefficients[Count];
-    for (int j = 0; j < Count; ++j) {
-        sum[j] = _mm256_setzero_ps();
-        coefficients[j] = downsampleTable + kOversampling * ((kHistoryFrames - firstSlot - j) & (kHistoryFrames - 1));
+    OMBRELUX_AVX static void totals(const Sum& sum, float& left, float& right) {
+        __m256 both = _mm256_hadd_ps(sum, sum);
+        both = _mm256_hadd_ps(both, both);
+        left = _mm256_cvtss_f32(both);
+        right = _mm_cvtss_f32(_mm256_extractf128_ps(both, 1));
     }
-    // Slots up to the batch's first frame are this epoch's for every frame, slots past
-    // its last frame the previous epoch's; only the batch's own slots differ by frame.
-    int slot = 0;
-    for (; slot <= firstSlot; ++slot)
-        accumulateSlot<Count>(sum, coefficients, slot, [current](int) { return current; });
-    for (; slot < firstSlot + Count; ++slot)
-        accumulateSlot<Count>(sum, coefficients, slot,
-                              [&](int j) { return slot <= firstSlot + j ? current : previous; });
-    for (; slot < kHistoryFrames; ++slot)
-        accumulateSlot<Count>(sum, coefficients, slot, [previous](int) { return previous; });
-
-    for (int j = 0; j < Count; ++j) {
-        __m256 totals = _mm256_hadd_ps(sum[j], sum[j]);
-        totals = _mm256_hadd_ps(totals, totals);
-        left[j] = _mm256_cvtss_f32(totals);
-        right[j] = _mm_cvtss_f32(_mm256_extractf128_ps(totals, 1));
-    }
-}
-
-OMBRELUX_AVX void decimateFramesAvx(const float* current, const float* previous, const float* downsampleTable,
-                                    int firstSlot, int count, float* left, float* right) {
-    checkDecimateFrames(current, previous, downsampleTable, firstSlot, count, left, right);
-    switch (count) {
-        case 1: return decimateBatchAvx<1>(current, previous, downsampleTable, firstSlot, left, right);
-        case 2: return decimateBatchAvx<2>(current, previous, downsampleTable, firstSlot, left, right);
-        case 3: return decimateBatchAvx<3>(current, previous, downsampleTable, firstSlot, left, right);
-        default: return decimateBatchAvx<4>(current, previous, downsampleTable, firstSlot, left, right);
-    }
-}
-
-static_assert(kDecimationBatch == 4, "decimateFramesAvx instantiates batches of 1 to 4");
+};
 
 }  // namespace
 
 const FilterKernelSet& avxFilterKernels() {
-    static const FilterKernelSet kernels{"avx", upsampleFrameAvx, decimateFramesAvx};
+    static const FilterKernelSet kernels{"avx", upsampleFrameAvx, decimateFramesWith<AvxLanes>};
     return kernels;
 }

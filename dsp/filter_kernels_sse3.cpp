@@ -1,7 +1,12 @@
+// SSE3 kernels: four positions of one channel per register; the decimator is the
+// shared one of decimate_batch.h over these lanes.
 #include <pmmintrin.h>
 
 #include "dsp/filter_kernels.h"
 #include "dsp/oversampling.h"
+
+#define OMBRELUX_DECIMATE_TARGET
+#include "dsp/decimate_batch.h"
 
 namespace {
 
@@ -44,66 +49,29 @@ void upsampleFrameSse3(const float* history, const float* rows, float* outLeft, 
     }
 }
 
-/// Adds one slot of the window (16 positions of both channels) to each frame's sums.
-template <int Count, typename EpochOf>
-inline void accumulateSlot(__m128* sumLeft, __m128* sumRight, const float* const* coefficients, int slot,
-                           EpochOf epochOf) {
-    for (int q = 0; q < kOversampling; q += 4) {
-        const int position = kOversampling * slot + q;
-        for (int j = 0; j < Count; ++j) {
-            const __m128 c = _mm_load_ps(coefficients[j] + position);
-            sumLeft[j] = multiplyAdd(sumLeft[j], _mm_load_ps(epochOf(j) + stereoIndex(0, position)), c);
-            sumRight[j] = multiplyAdd(sumRight[j], _mm_load_ps(epochOf(j) + stereoIndex(1, position)), c);
-        }
+/// Left and right in a 4-wide register each.
+struct Sse3Lanes {
+    struct Sum {
+        __m128 left;
+        __m128 right;
+    };
+    static Sum zero() { return {_mm_setzero_ps(), _mm_setzero_ps()}; }
+    static void add(Sum& sum, const float* epoch, const float* coefficients, int position) {
+        const __m128 c = _mm_load_ps(coefficients + position);
+        sum.left = multiplyAdd(sum.left, _mm_load_ps(epoch + stereoIndex(0, position)), c);
+        sum.right = multiplyAdd(sum.right, _mm_load_ps(epoch + stereoIndex(1, position)), c);
     }
-}
-
-// The frames of a batch run side by side (2 x Count independent accumulators), so
-// the adds of one dot product no longer wait on each other.
-template <int Count>
-void decimateBatchSse3(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
-                       float* left, float* right) {
-    __m128 sumLeft[Count], sumRight[Count];
-    const float* coefficients[Count];
-    for (int j = 0; j < Count; ++j) {
-        sumLeft[j] = sumRight[j] = _mm_setzero_ps();
-        coefficients[j] = downsampleTable + kOversampling * ((kHistoryFrames - firstSlot - j) & (kHistoryFrames - 1));
+    static void totals(const Sum& sum, float& left, float& right) {
+        const __m128 pairs = _mm_hadd_ps(sum.left, sum.right);
+        const __m128 both = _mm_hadd_ps(pairs, pairs);
+        left = _mm_cvtss_f32(both);
+        right = _mm_cvtss_f32(_mm_shuffle_ps(both, both, _MM_SHUFFLE(1, 1, 1, 1)));
     }
-    // Slots up to the batch's first frame are this epoch's for every frame, slots past
-    // its last frame the previous epoch's; only the batch's own slots differ by frame.
-    int slot = 0;
-    for (; slot <= firstSlot; ++slot)
-        accumulateSlot<Count>(sumLeft, sumRight, coefficients, slot, [current](int) { return current; });
-    for (; slot < firstSlot + Count; ++slot)
-        accumulateSlot<Count>(sumLeft, sumRight, coefficients, slot,
-                              [&](int j) { return slot <= firstSlot + j ? current : previous; });
-    for (; slot < kHistoryFrames; ++slot)
-        accumulateSlot<Count>(sumLeft, sumRight, coefficients, slot, [previous](int) { return previous; });
-
-    for (int j = 0; j < Count; ++j) {
-        const __m128 pairs = _mm_hadd_ps(sumLeft[j], sumRight[j]);
-        const __m128 totals = _mm_hadd_ps(pairs, pairs);
-        left[j] = _mm_cvtss_f32(totals);
-        right[j] = _mm_cvtss_f32(_mm_shuffle_ps(totals, totals, _MM_SHUFFLE(1, 1, 1, 1)));
-    }
-}
-
-void decimateFramesSse3(const float* current, const float* previous, const float* downsampleTable, int firstSlot,
-                        int count, float* left, float* right) {
-    checkDecimateFrames(current, previous, downsampleTable, firstSlot, count, left, right);
-    switch (count) {
-        case 1: return decimateBatchSse3<1>(current, previous, downsampleTable, firstSlot, left, right);
-        case 2: return decimateBatchSse3<2>(current, previous, downsampleTable, firstSlot, left, right);
-        case 3: return decimateBatchSse3<3>(current, previous, downsampleTable, firstSlot, left, right);
-        default: return decimateBatchSse3<4>(current, previous, downsampleTable, firstSlot, left, right);
-    }
-}
-
-static_assert(kDecimationBatch == 4, "decimateFramesSse3 instantiates batches of 1 to 4");
+};
 
 }  // namespace
 
 const FilterKernelSet& sse3FilterKernels() {
-    static const FilterKernelSet kernels{"sse3", upsampleFrameSse3, decimateFramesSse3};
+    static const FilterKernelSet kernels{"sse3", upsampleFrameSse3, decimateFramesWith<Sse3Lanes>};
     return kernels;
 }

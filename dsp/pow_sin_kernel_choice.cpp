@@ -2,15 +2,7 @@
 
 #include "dsp/platform.h"
 #include "dsp/pow_sin.h"
-
-void powArraysScalar(const double*, const double*, double*, int);
-void sinArraysScalar(const double*, double*, int);
-void powArraysSse2(const double*, const double*, double*, int);
-void sinArraysSse2(const double*, double*, int);
-void powArraysAvx2(const double*, const double*, double*, int);
-void sinArraysAvx2(const double*, double*, int);
-void powArraysAvx512(const double*, const double*, double*, int);
-void sinArraysAvx512(const double*, double*, int);
+#include "dsp/pow_sin_kernels.h"
 
 namespace {
 

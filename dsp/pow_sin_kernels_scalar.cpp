@@ -1,7 +1,9 @@
 // The scalar twin of the pow and sin kernels, and the reduction of huge sine
 // arguments that every width shares.
 #include "dsp/pow_sin.h"
-#include "dsp/pow_sin_lanes.h"
+#include "dsp/pow_lanes.h"
+#include "dsp/pow_sin_kernels.h"
+#include "dsp/sin_lanes.h"
 
 namespace {
 
