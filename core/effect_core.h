@@ -35,9 +35,8 @@ public:
     void setParameter(int32_t index, float value);
     /// The value kept for the host; for Type the selected mode's value, not the one set.
     float getParameter(int32_t index) const;
-    /// Master's current linear level target (not the smoothed level).
-    float masterLevel() const { return targetOf(kParamMaster); }
-    /// The engine's current target of a smoothed parameter; 0 for Type and any other index.
+    /// The engine's current target of a smoothed parameter (for Master the linear
+    /// level, not the smoothed one); 0 for Type and any other index.
     float targetOf(int32_t index) const;
     /// The selected mode; outside 0..3 when a Type value selected none.
     int32_t shaperType() const;
