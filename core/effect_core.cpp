@@ -86,6 +86,7 @@ void EffectCore::setParameter(int32_t index, float value) {
         return;
     }
     keptValues[index] = value;
+    OMBRELUX_ASSERT(parameter.target);  // every smoothed parameter has its law
     engine.controls[parameter.smoothed].target.store(parameter.target(value), relaxed);
 }
 

@@ -105,7 +105,7 @@ constexpr bool eachRankAndSlotOnce() {
             modeSelectors += 1;
             continue;
         }
-        if (p.smoothed >= kSmoothedCount || slotTaken[p.smoothed] || !p.target) return false;
+        if (p.smoothed >= kSmoothedCount || slotTaken[p.smoothed]) return false;
         slotTaken[p.smoothed] = true;
     }
     return modeSelectors == 1;

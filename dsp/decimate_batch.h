@@ -13,6 +13,7 @@
 // instruction set can be picked by the linker for another file.
 #pragma once
 
+#include "dsp/filter_kernels.h"
 #include "dsp/oversampling.h"
 
 #ifndef OMBRELUX_DECIMATE_TARGET
