@@ -21,5 +21,8 @@ constexpr int32_t kVendorVersion = kVersionMajor * 1000 + kVersionMinor * 100 + 
 constexpr const char* kEffectName = "Ombrelux";
 constexpr const char* kProductString = "Ombrelux";
 constexpr const char* kVendorString = "Quillvane";
+// Where users reach the maintainers. Placeholders until the project is published.
+constexpr const char* kVendorEmail = "ombrelux@quillvane.org";
+constexpr const char* kVendorHomepage = "https://quillvane.org/ombrelux";
 
 static_assert(kVendorVersion == 1000);
