@@ -35,7 +35,9 @@ export LV2_PATH="$root/usr/lib/lv2"
 "$ombrelux" info --format lv2 >"$scratch/info.txt"
 grep -q "^Bundle *$root/usr/lib/lv2/Ombrelux.lv2/" "$scratch/info.txt" || { cat "$scratch/info.txt" >&2; fail "info found another bundle"; }
 "$ombrelux" demo --plugin "$root/usr/lib/vst/Ombrelux.so" --quiet "$scratch/demo" >/dev/null
-"$ombrelux" render --quiet "$scratch/demo/input.wav" "$scratch/vst.wav" --plugin "$root/usr/lib/vst/Ombrelux.so"
-"$ombrelux" render --quiet "$scratch/demo/input.wav" "$scratch/lv2.wav" --format lv2
-cmp "$scratch/vst.wav" "$scratch/lv2.wav" || fail "the installed VST and LV2 plug-ins render different bits"
+# Headerless outputs: a WAV header holds the time it was written.
+"$ombrelux" render --quiet "$scratch/demo/input.wav" "$scratch/vst.raw" --plugin "$root/usr/lib/vst/Ombrelux.so" >/dev/null
+"$ombrelux" render --quiet "$scratch/demo/input.wav" "$scratch/lv2.raw" --format lv2 >/dev/null
+[ -s "$scratch/vst.raw" ] || fail "the installed VST plug-in rendered nothing"
+cmp "$scratch/vst.raw" "$scratch/lv2.raw" || fail "the installed VST and LV2 plug-ins render different bits"
 echo "Installed ombrelux: info --format lv2 and render through both installed plug-ins, the same bits"
