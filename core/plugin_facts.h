@@ -21,6 +21,9 @@ constexpr int32_t kVendorVersion = kVersionMajor * 1000 + kVersionMinor * 100 + 
 constexpr const char* kEffectName = "Ombrelux";
 constexpr const char* kProductString = "Ombrelux";
 constexpr const char* kVendorString = "Quillvane";
+// Where users reach the maintainers. Placeholders until the project is published.
+constexpr const char* kVendorEmail = "ombrelux@quillvane.org";
+constexpr const char* kVendorHomepage = "https://quillvane.org/ombrelux";
 
 /// The VST unique ID, the characters 'cj9!'. Hosts store it in sessions: it never changes.
 constexpr int32_t kUniqueId = 0x636a3921;

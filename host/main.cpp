@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/plugin_facts.h"
 #include "host/commands/info_command.h"
 #include "host/commands/render_command.h"
 #include "host/demo/demo_command.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     CLI::App app("Ombrelux command-line host: runs audio through the Ombrelux plug-in (VST 2.4 or LV2) or another",
                  "ombrelux");
     app.require_subcommand(1);
+    app.set_version_flag("--version", "ombrelux " + std::to_string(kVersionMajor) + "." +
+                                          std::to_string(kVersionMinor) + "." + std::to_string(kVersionMicro));
     RenderCommandOptions renderOptions;
     std::filesystem::path infoPlugin;
     PluginFormat infoFormat = PluginFormat::Vst2;

@@ -96,7 +96,10 @@ std::string pluginDescription() {
     out << kPrefixes;
     out << uriRef(kPluginUri) << "\n    a lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n";
     out << "    doap:name " << turtleString(kEffectName) << " ;\n";
-    out << "    doap:maintainer [ foaf:name " << turtleString(kVendorString) << " ] ;\n";
+    out << "    doap:license <http://opensource.org/licenses/isc> ;\n";
+    out << "    doap:maintainer [\n        foaf:name " << turtleString(kVendorString) << " ;\n        foaf:mbox "
+        << uriRef(std::string("mailto:") + kVendorEmail) << " ;\n        foaf:homepage " << uriRef(kVendorHomepage)
+        << "\n    ] ;\n";
     out << "    rdfs:comment \"A stereo distortion effect, 16x oversampled inside, with four shaping modes.\" ;\n";
     out << "    lv2:minorVersion " << kVersionMinor << " ;\n    lv2:microVersion " << kVersionMicro << " ;\n";
     out << "    lv2:optionalFeature lv2:hardRTCapable ;\n";

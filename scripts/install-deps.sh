@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh --windows  also the MinGW cross compilers, wine, and for the
 #                                      32-bit Linux build g++-multilib and qemu-user-static
 #   scripts/install-deps.sh --fuzz     also clang for the fuzz target
+#   scripts/install-deps.sh --package  also lintian, which checks the Debian package
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,7 @@ for option in "$@"; do
     --windows) packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 wine32:i386
                           g++-multilib libc6:i386 qemu-user-static); need_i386=true ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --package) packages+=(lintian) ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac
 done

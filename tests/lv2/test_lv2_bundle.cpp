@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/plugin_facts.h"
 #include "lv2_test_host.h"
 
 namespace {
@@ -46,6 +47,18 @@ TEST_F(Lv2Bundle, DescribesTheEffect) {
     lilv_nodes_free(required);
     EXPECT_TRUE(lilv_plugin_has_feature(plugin, uri(LV2_CORE__hardRTCapable)));
     EXPECT_FALSE(lilv_plugin_has_feature(plugin, uri(LV2_CORE__inPlaceBroken)));
+}
+
+// What lv2lint asks of a published plug-in: its licence and how to reach its maintainer.
+TEST_F(Lv2Bundle, NamesItsLicenceAndMaintainer) {
+    LilvNodes* licences = lilv_plugin_get_value(plugin, uri("http://usefulinc.com/ns/doap#license"));
+    ASSERT_EQ(lilv_nodes_size(licences), 1u);
+    EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(licences)), "http://opensource.org/licenses/isc");
+    lilv_nodes_free(licences);
+
+    EXPECT_EQ(stringOf(lilv_plugin_get_author_name(plugin)), kVendorString);
+    EXPECT_EQ(stringOf(lilv_plugin_get_author_email(plugin)), std::string("mailto:") + kVendorEmail);
+    EXPECT_EQ(stringOf(lilv_plugin_get_author_homepage(plugin)), kVendorHomepage);
 }
 
 // Sessions store symbols and indices: this table may only ever grow at its end.

@@ -2,6 +2,7 @@
 # Builds the Linux plug-in, both Windows DLLs and a 32-bit x86 Linux plug-in from this
 # tree, checks what the DLLs export and import, then loads each binary the way a host
 # does and compares its identity answers and its audio with the 64-bit Linux plug-in's.
+# When all passes, packs the two DLLs it checked into build-packages/Ombrelux-<version>-windows.zip.
 #
 # Needs cmake, the MinGW-w64 cross compilers (g++-mingw-w64-i686,
 # g++-mingw-w64-x86-64), g++-multilib, Debian's wine (wine, wine64, wine32) and, on
@@ -317,6 +318,8 @@ main() {
     echo "32-bit code: ${ran%; }"
     ((status == 0)) || fail "the Windows or 32-bit plug-ins do not behave like the Linux one (details above)"
     echo "PASS: both DLLs' tables as expected; each binary this machine could run answers and sounds like the Linux plug-in"
+    packaging/pack_windows_zip.sh "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win64/CMakeCache.txt)" \
+        build-win32/Ombrelux.dll build-win64/Ombrelux.dll build-packages
 }
 
 main "$@"
