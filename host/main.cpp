@@ -74,6 +74,8 @@ void addDemo(CLI::App& app, DemoCommandOptions& options) {
         ->default_val(kDefaultDemoFolder);
     demo->add_option("--plugin", options.plugin, kPluginHelp);
     addFormat(*demo, options.ourFormat);
+    demo->add_flag("--force", options.force,
+                   "Replace files of the demo's names (input.wav, 0-....wav, ombrelux-demo.png) already in DIR");
     demo->add_flag("-q,--quiet", options.quiet, "No progress bar");
     demo->callback([&options] { runDemo(options); });
 }

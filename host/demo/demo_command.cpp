@@ -120,6 +120,33 @@ ProgramPortrait portraitOf(const std::string& name, const std::vector<float>& to
     return portrait;
 }
 
+/// Every file the demo is about to write, in the order it writes them.
+std::vector<std::string> demoFileNames(const std::vector<std::string>& programs) {
+    std::vector<std::string> names{kInputFileName};
+    const int count = static_cast<int>(programs.size());
+    for (int index = 0; index < count; ++index) {
+        names.push_back(fileNameFor(index, count, programs[static_cast<std::size_t>(index)]));
+    }
+    names.push_back(kPictureFileName);
+    return names;
+}
+
+/// A folder may hold a file of one of our names that the user made or cares
+/// about (a recording called input.wav); nothing of theirs is replaced unasked.
+void refuseToReplace(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+    std::string present;
+    for (const auto& name : names) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(folder / name, error))) {
+            present += (present.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!present.empty()) {
+        throw std::runtime_error("refusing to replace files in " + quoted(folder) + ": " + present +
+                                 " (choose another folder, or give --force to replace them)");
+    }
+}
+
 }  // namespace
 
 void runDemo(const DemoCommandOptions& options) {
@@ -139,6 +166,9 @@ void runDemo(const DemoCommandOptions& options) {
     }
     if (programs.empty()) {
         throw std::runtime_error(pluginNameForMessages(plugin, options.ourFormat) + " has no programs to demonstrate");
+    }
+    if (!options.force) {
+        refuseToReplace(options.folder, demoFileNames(programs));
     }
 
     const std::vector<float> music = demoMusic(kSampleRate);

@@ -14,6 +14,7 @@ struct DemoCommandOptions {
     std::string plugin;  // a VST 2.4 binary, an LV2 bundle folder or URI; empty: our own
     PluginFormat ourFormat = PluginFormat::Vst2;  // which build of ours, without `plugin`
     bool quiet = false;
+    bool force = false;  // replace files of the demo's names that were there before
 };
 
 /// Throws std::runtime_error with a message for the user.
