@@ -4,9 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <exception>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +15,7 @@
 
 #include "host/commands/info_command.h"
 #include "host/commands/render_command.h"
+#include "host/common/option_checks.h"
 #include "host/demo/demo_command.h"
 #include "host/validate/validate_command.h"
 
@@ -26,8 +27,21 @@ constexpr const char* kPluginHelp =
 constexpr const char* kFormatHelp = "Without --plugin: which build of Ombrelux, vst (the default) or lv2";
 
 void addFormat(CLI::App& command, PluginFormat& format) {
-    const std::map<std::string, PluginFormat> names{{"vst", PluginFormat::Vst2}, {"lv2", PluginFormat::Lv2}};
-    command.add_option("--format", format, kFormatHelp)->transform(CLI::CheckedTransformer(names));
+    command
+        .add_option_function<std::string>(
+            "--format", [&format](const std::string& name) { format = name == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2; },
+            kFormatHelp)
+        ->transform(oneOf({"vst", "lv2"}));
+}
+
+/// The limit per plug-in call; `limit` keeps the default unless the option is given.
+void addTimeout(CLI::App& command, std::chrono::milliseconds& limit) {
+    command
+        .add_option_function<double>(
+            "--timeout", [&limit](double seconds) { limit = timeoutDuration(seconds); },
+            "Seconds one plug-in call may take before the plug-in counts as hung and is stopped (default " +
+                std::to_string(static_cast<int>(kDefaultTimeoutSeconds)) + ")")
+        ->check(timeoutSeconds());
 }
 
 void addRender(CLI::App& app, RenderCommandOptions& options) {
@@ -56,15 +70,25 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
     render->add_flag("-f,--float", options.floatOutput, "Write 32-bit float samples (no clipping)");
     render->add_option("--plugin", options.plugin, kPluginHelp);
     addFormat(*render, options.ourFormat);
+    addTimeout(*render, options.callTimeLimit);
     render->add_flag("-q,--quiet", options.quiet, "No progress bar");
     render->callback([&options] { runRender(options); });
 }
 
-void addInfo(CLI::App& app, std::filesystem::path& plugin, PluginFormat& format) {
+struct InfoOptions {
+    std::filesystem::path plugin;
+    PluginFormat format = PluginFormat::Vst2;
+    std::chrono::milliseconds callTimeLimit = kDefaultTimeLimit;
+};
+
+void addInfo(CLI::App& app, InfoOptions& options) {
     CLI::App* info = app.add_subcommand("info", "Show the plug-in's identity, parameters and programs");
-    info->add_option("--plugin", plugin, kPluginHelp);
-    addFormat(*info, format);
-    info->callback([&plugin, &format] { runInfo(plugin, std::cout, format == PluginFormat::Lv2); });
+    info->add_option("--plugin", options.plugin, kPluginHelp);
+    addFormat(*info, options.format);
+    addTimeout(*info, options.callTimeLimit);
+    info->callback([&options] {
+        runInfo(options.plugin, std::cout, options.format == PluginFormat::Lv2, options.callTimeLimit);
+    });
 }
 
 void addDemo(CLI::App& app, DemoCommandOptions& options) {
@@ -76,6 +100,7 @@ void addDemo(CLI::App& app, DemoCommandOptions& options) {
     addFormat(*demo, options.ourFormat);
     demo->add_flag("--force", options.force,
                    "Replace files of the demo's names (input.wav, 0-....wav, ombrelux-demo.png) already in DIR");
+    addTimeout(*demo, options.callTimeLimit);
     demo->add_flag("-q,--quiet", options.quiet, "No progress bar");
     demo->callback([&options] { runDemo(options); });
 }
@@ -141,11 +166,10 @@ int main(int argc, char** argv) {
                  "ombrelux");
     app.require_subcommand(1);
     RenderCommandOptions renderOptions;
-    std::filesystem::path infoPlugin;
-    PluginFormat infoFormat = PluginFormat::Vst2;
+    InfoOptions infoOptions;
     DemoCommandOptions demoOptions;
     addRender(app, renderOptions);
-    addInfo(app, infoPlugin, infoFormat);
+    addInfo(app, infoOptions);
     addDemo(app, demoOptions);
     addValidateCommand(app);
 

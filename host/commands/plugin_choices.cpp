@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/commands/choice_text.h"
+#include "host/common/child_process.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TextMatch matchText(Plugin& plugin, int index, const ParameterInfo& info, const 
         const auto value = static_cast<float>(info.minimum + fraction * (info.maximum - info.minimum));
         plugin.setParameter(index, value);
         const std::string text = trimmed(plugin.parameterDisplay(index));
+        callReturned();
         if (sameIgnoringCase(text, wanted)) {
             match.value = value;
         } else if (std::find(match.texts.begin(), match.texts.end(), text) == match.texts.end()) {

@@ -21,16 +21,19 @@ namespace {
 
 constexpr int kMaxFileChannels = 2;
 
-/// Program and parameters as asked. Without a program, the current one is chosen
-/// anyway, so that the render starts from what `info` shows as current and not
-/// from whatever state a fresh instance happens to be in.
-void applySettings(Plugin& plugin, const RenderCommandOptions& options) {
+/// Program and parameters as asked, each its own step. Without a program, the
+/// current one is chosen anyway, so that the render starts from what `info` shows
+/// as current and not from whatever state a fresh instance happens to be in.
+void applySettings(Plugin& plugin, const RenderCommandOptions& options, const StepCallback& step) {
     if (!options.program.empty()) {
+        step("choosing the program '" + options.program + "'");
         chooseProgram(plugin, options.program);
     } else if (plugin.currentProgram() >= 0) {
+        step("choosing its current program");
         plugin.selectProgram(plugin.currentProgram());
     }
     for (const auto& assignment : options.parameters) {
+        step("setting '" + assignment + "'");
         chooseParameter(plugin, assignment);
     }
 }
@@ -47,10 +50,10 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
         throw std::runtime_error("cannot render " + quoted(options.input) + " through " +
                                  pluginNameForMessages(options.plugin, options.ourFormat) + ": " + error.what());
     }
-    step("setting it up");
+    step("preparing for the file's sample rate");
     // Rate first: an LV2 plug-in is made again for a new one, which presets must survive.
     plugin->prepare(reader.sampleRate(), options.blockSize);
-    applySettings(*plugin, options);
+    applySettings(*plugin, options, step);
 
     SoundFileWriter writer(descriptor, options.output, format, reader.channels(),
                            static_cast<int>(reader.sampleRate()));
@@ -154,7 +157,7 @@ void runRender(const RenderCommandOptions& options) {
     const std::string pluginName = pluginNameForMessages(resolved.plugin, resolved.ourFormat);
     const RenderSummary summary = RenderSummary::parse(runPluginIsolated(pluginName, [&](const StepCallback& step) {
         return renderWithPlugin(resolved, reader, output.descriptor(), format, step).text();
-    }));
+    }, options.callTimeLimit));
     checkReadableInFull(output.readablePath(), options.output,
                         {format, reader.channels(), sampleRate, summary.framesWritten});
     output.commit();

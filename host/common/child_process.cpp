@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +30,37 @@ namespace {
 enum FrameKind : char { kStepFrame = 'S', kResultFrame = 'R', kErrorFrame = 'E' };
 constexpr std::size_t kFrameHeader = 1 + sizeof(uint32_t);
 constexpr auto kExitPollInterval = std::chrono::milliseconds(10);
+// How often the parent of a run limited per call looks at the child's count of
+// returned calls; the limit is kept to within this.
+constexpr auto kLifePollInterval = std::chrono::milliseconds(50);
+
+using CallCount = std::atomic<uint64_t>;
+static_assert(CallCount::is_always_lock_free, "shared between processes without a lock");
+
+/// The child's count of returned calls, in memory both processes see; null in
+/// the parent and in runs limited as a whole.
+CallCount* childCallCount = nullptr;
+
+/// An anonymous page shared by the parent and the child it forks.
+class SharedCount {
+public:
+    SharedCount() {
+        void* page = mmap(nullptr, sizeof(CallCount), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) {
+            throw std::runtime_error(std::string("cannot share memory with a child process: ") + std::strerror(errno));
+        }
+        count_ = new (page) CallCount(0);
+    }
+    ~SharedCount() { munmap(count_, sizeof(CallCount)); }
+    SharedCount(const SharedCount&) = delete;
+    SharedCount& operator=(const SharedCount&) = delete;
+
+    CallCount* get() const { return count_; }
+    uint64_t value() const { return count_->load(std::memory_order_relaxed); }
+
+private:
+    CallCount* count_ = nullptr;
+};
 
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -72,9 +107,10 @@ void writeFrame(int fd, FrameKind kind, std::string_view text) {
     _exit(EXIT_SUCCESS);
 }
 
-/// Parses complete frames from the front of `buffer` into `outcome`.
-void takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
+/// Parses complete frames from the front of `buffer` into `outcome`; returns whether one was a step.
+bool takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
     std::size_t position = 0;
+    bool stepped = false;
     while (buffer.size() - position >= kFrameHeader) {
         uint32_t length = 0;
         std::memcpy(&length, buffer.data() + position + 1, sizeof length);
@@ -83,6 +119,7 @@ void takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
         std::string text = buffer.substr(position + kFrameHeader, length);
         if (kind == kStepFrame) {
             outcome.lastStep = std::move(text);
+            stepped = true;
         } else {
             outcome.end = kind == kResultFrame ? ChildOutcome::End::Finished : ChildOutcome::End::Threw;
             outcome.text = std::move(text);
@@ -91,6 +128,7 @@ void takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
         position += kFrameHeader + length;
     }
     buffer.erase(0, position);
+    return stepped;
 }
 
 std::string signalText(int signal) {
@@ -109,7 +147,14 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 }  // namespace
 
+void callReturned() {
+    if (childCallCount != nullptr) {
+        childCallCount->store(childCallCount->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+}
+
 ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
+    const SharedCount calls;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
@@ -127,12 +172,24 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     }
     if (child == 0) {
         close(fds[0]);
+        if (settings.timeoutPerCall) childCallCount = calls.get();
         runChildSide(fds[1], work, settings);
     }
     close(fds[1]);
 
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    uint64_t callsSeen = 0;
+    // In a run limited per call, every sign of life starts the clock again.
+    auto noteLife = [&](bool stepped) {
+        if (!settings.timeoutPerCall) return;
+        const uint64_t count = calls.value();
+        if (stepped || count != callsSeen) {
+            callsSeen = count;
+            deadline = std::chrono::steady_clock::now() + settings.timeout;
+        }
+    };
     auto remaining = [&] {
+        noteLife(false);
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     };
     ChildOutcome outcome;
@@ -145,8 +202,11 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
             timedOut = true;
             break;
         }
+        // poll takes milliseconds in an int.
+        const auto wait = std::min(left, settings.timeoutPerCall ? std::chrono::milliseconds(kLifePollInterval)
+                                                                  : std::chrono::milliseconds(INT_MAX));
         pollfd request{fds[0], POLLIN, 0};
-        const int ready = poll(&request, 1, static_cast<int>(left.count()));
+        const int ready = poll(&request, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;  // the loop head sees the deadline
         char chunk[4096];
@@ -156,7 +216,7 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
             open = false;
         } else {
             buffer.append(chunk, static_cast<std::size_t>(got));
-            takeFrames(buffer, outcome, reported);
+            noteLife(takeFrames(buffer, outcome, reported));
         }
     }
     close(fds[0]);

@@ -30,7 +30,17 @@ struct ChildSettings {
     /// to read without. Keep them to see a sanitizer's report or a plug-in's own
     /// account of a crash.
     bool keepOutput = false;
+    /// Whether `timeout` limits the whole run, or each stretch between two signs
+    /// that the work goes on: a step announced, or `callReturned` in the child.
+    /// The latter fits a render, whose length follows its file while each plug-in
+    /// call is short.
+    bool timeoutPerCall = false;
 };
+
+/// In the child of a run limited per call: the plug-in call in progress returned,
+/// which starts its clock again. Elsewhere it does nothing. Real-time safe: one
+/// relaxed atomic store into memory shared with the parent.
+void callReturned();
 
 /// Forks, runs `work` in the child and waits for it, at most `settings.timeout`.
 ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings);

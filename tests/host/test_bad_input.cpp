@@ -54,7 +54,18 @@ void truncatedOgg(const ScratchFolder& folder, std::uintmax_t bytes) {
 // Just past the headers, before the first complete audio page.
 void oggWithoutAudio(const ScratchFolder& folder) { truncatedOgg(folder, 6000); }
 
+/// The input and the output of an earlier render, which a failed one must keep.
+void inputAndEarlierTake(const ScratchFolder& folder) {
+    stereoInput(folder);
+    writeText(folder / "out.wav", "the previous take");
+}
+
 const std::string kCrashingPlugin = fixturePath("crashes_in_process").string();
+// Hangs in its run call when given 7 frames.
+const std::string kHangingLv2Plugin = fixturePath("lv2/hangs").string();
+// Long enough for a loaded machine to load a plug-in well within it.
+const std::string kHangLimit = "1";
+const std::string kHangMessage = "did not return within 1 s while ";
 
 struct BadInput {
     const char* name;
@@ -149,6 +160,19 @@ const BadInput kBadInputs[] = {
      {"returned no effect"}},
     {"PluginCrashesWhileProcessing", stereoInput, {"in.wav", "out.wav", "--plugin", kCrashingPlugin},
      {"the plug-in '" + kCrashingPlugin + "' " + kSegfaultEnding, "while processing audio"}},
+    // A plug-in that never returns from a call is stopped, and named with the step.
+    {"PluginHangsOnLoad", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "--plugin", FIXTURE_HANGS_ON_LOAD_PATH},
+     {"the plug-in '" FIXTURE_HANGS_ON_LOAD_PATH "' ", kHangMessage + "loading", "--timeout"}},
+    {"PluginHangsSettingAParameter", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "-s", "Only=1", "--plugin", FIXTURE_HANGS_DESCRIBING_PATH},
+     {kHangMessage + "setting 'Only=1'"}},
+    {"PluginHangsWhileProcessing", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "--plugin", FIXTURE_HANGS_WHILE_PROCESSING_PATH},
+     {kHangMessage + "processing audio"}},
+    {"Lv2PluginHangsWhileProcessing", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "-b", "7", "--plugin", kHangingLv2Plugin},
+     {kHangMessage + "processing audio"}},
     {"PluginWithAbsurdCounts", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_counts")},
      {"reports 100000000 parameters", "refusing"}},
     {"PluginWithAbsurdDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_delay")},
