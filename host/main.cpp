@@ -24,6 +24,8 @@ namespace {
 constexpr int kFailure = 1;
 constexpr const char* kPluginHelp =
     "Plug-in to use instead of Ombrelux: a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
+constexpr const char* kPluginExpected =
+    "give a VST 2.4 binary, an LV2 bundle folder or an LV2 URI, or leave --plugin out for Ombrelux";
 constexpr const char* kFormatHelp = "Without --plugin: which build of Ombrelux, vst (the default) or lv2";
 
 void addFormat(CLI::App& command, PluginFormat& format) {
@@ -54,21 +56,23 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
     render->add_option("IN", options.input, "Audio file to read")->required();
     render->add_option("OUT", options.output, "Audio file to write (replaced if it exists)")->required();
     render->add_option("-p,--program", options.program,
-                       "Program or LV2 preset to start from: index (from 0) or name");
+                       "Program or LV2 preset to start from: index (from 0) or name")
+        ->check(nonEmpty("give a program's index (from 0) or its name, as `info` lists them"));
     render->add_option("-s,--set", options.parameters,
                        "Set a parameter after the program: NAME=VALUE, NAME its name (or LV2 port symbol), "
                        "VALUE a number in its range (0 to 1 for VST 2.4, the port's range for LV2: the Value "
                        "column of `info`) or a text it shows (e.g. Type=Tube); repeatable")
         // One value per occurrence, so that the positional file names are never taken as settings.
         ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(nameEqualsValue());
     render->add_option("-b,--block-size", options.blockSize, "Frames per process call")
         ->default_val(kDefaultBlockSize)
         ->check(CLI::Range(kMinBlockSize, kMaxBlockSize));
     render->add_flag("--keep-latency", options.keepLatency,
                      "Write the raw stream, delayed by the plug-in's latency, instead of aligning it");
     render->add_flag("-f,--float", options.floatOutput, "Write 32-bit float samples (no clipping)");
-    render->add_option("--plugin", options.plugin, kPluginHelp);
+    render->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*render, options.ourFormat);
     addTimeout(*render, options.callTimeLimit);
     render->add_flag("-q,--quiet", options.quiet, "No progress bar");
@@ -83,7 +87,7 @@ struct InfoOptions {
 
 void addInfo(CLI::App& app, InfoOptions& options) {
     CLI::App* info = app.add_subcommand("info", "Show the plug-in's identity, parameters and programs");
-    info->add_option("--plugin", options.plugin, kPluginHelp);
+    info->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*info, options.format);
     addTimeout(*info, options.callTimeLimit);
     info->callback([&options] {
@@ -96,7 +100,7 @@ void addDemo(CLI::App& app, DemoCommandOptions& options) {
         "demo", "Render a synthesized test signal through every program and draw what each does");
     demo->add_option("DIR", options.folder, "Folder for the files (created if needed)")
         ->default_val(kDefaultDemoFolder);
-    demo->add_option("--plugin", options.plugin, kPluginHelp);
+    demo->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*demo, options.ourFormat);
     demo->add_flag("--force", options.force,
                    "Replace files of the demo's names (input.wav, 0-....wav, ombrelux-demo.png) already in DIR");

@@ -26,6 +26,17 @@ std::string runPluginIsolated(const std::string& pluginName, const ChildWork& wo
             return outcome.text;
         case ChildOutcome::End::Threw:
             throw std::runtime_error(outcome.text);
+        default:
+            break;
+    }
+    if (!outcome.ownWork.empty()) {
+        throw std::runtime_error("the " + outcome.ownWork + " " +
+                                 (outcome.end == ChildOutcome::End::TimedOut
+                                      ? "did not return within " + secondsText(timeLimit)
+                                      : outcome.failure) +
+                                 " (the plug-in " + pluginName + " is not at fault)");
+    }
+    switch (outcome.end) {
         case ChildOutcome::End::TimedOut:
             throw std::runtime_error("the plug-in " + pluginName + " did not return within " +
                                      secondsText(timeLimit) + " while " + step +

@@ -110,6 +110,10 @@ void chooseParameter(Plugin& plugin, const std::string& assignment) {
     }
     const std::string name = trimmed(assignment.substr(0, equals));
     const std::string valueText = trimmed(assignment.substr(equals + 1));
+    if (name.empty() || valueText.empty()) {
+        throw std::runtime_error("parameter setting '" + assignment + "' has no " + (name.empty() ? "name" : "value") +
+                                 "; the form is NAME=VALUE");
+    }
     const int index = findParameter(plugin, name);
     const ParameterInfo info = plugin.parameterInfo(index);
     const std::string shownName = trimmed(info.name);

@@ -76,7 +76,7 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
     summary.nonFinite = writer.nonFiniteSamples();
     summary.nonFiniteZeroed = writer.zeroesNonFinite() ? 1 : 0;
     summary.inputFramesRead = reader.framesRead();
-    summary.inputFramesPromised = reader.lengthKnown() ? reader.frames() : -1;
+    summary.inputFramesPromised = reader.promisedFrames();
     summary.latency = report.latency;
     summary.lateLatency = report.latencyChangedLate ? report.lateLatency : -1;
     return summary;
@@ -89,6 +89,10 @@ void reportWarnings(const RenderCommandOptions& options, const RenderSummary& su
         std::cerr << "warning: " << quoted(options.input) << " ended after " << summary.inputFramesRead
                   << " frames, but its header promises " << summary.inputFramesPromised
                   << " (is it truncated?); the output is as short\n";
+    } else if (summary.inputFramesPromised == 0 && summary.inputFramesRead > 0) {
+        std::cerr << "warning: the header of " << quoted(options.input) << " says it holds 0 frames, but "
+                  << summary.inputFramesRead
+                  << " follow it (is it an unfinished recording?); all of them were read and rendered\n";
     } else if (summary.inputFramesPromised < 0) {
         std::cerr << "warning: " << quoted(options.input) << " does not say how long it is (is its end missing?); "
                   << summary.inputFramesRead << " frames were read and rendered\n";
@@ -101,7 +105,9 @@ void reportWarnings(const RenderCommandOptions& options, const RenderSummary& su
     }
     if (summary.clipped > 0) {
         std::cerr << "warning: " << summary.clipped << " samples clipped at full scale in " << output
-                  << " (a float output keeps them: --float)\n";
+                  << (isLossy(format) ? ", the most its encoder takes (a float WAV keeps them: --float)"
+                                      : " (a float output keeps them: --float)")
+                  << '\n';
     }
     if (summary.lateLatency >= 0) {
         std::cerr << "warning: the plug-in changed its delay from " << summary.latency << " to "

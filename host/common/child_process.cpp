@@ -34,32 +34,40 @@ constexpr auto kExitPollInterval = std::chrono::milliseconds(10);
 // returned calls; the limit is kept to within this.
 constexpr auto kLifePollInterval = std::chrono::milliseconds(50);
 
-using CallCount = std::atomic<uint64_t>;
-static_assert(CallCount::is_always_lock_free, "shared between processes without a lock");
+constexpr std::size_t kOwnWorkNameSize = 256;
 
-/// The child's count of returned calls, in memory both processes see; null in
-/// the parent and in runs limited as a whole.
-CallCount* childCallCount = nullptr;
+/// What the child tells the parent without the pipe: memory both see.
+struct SharedState {
+    /// Plug-in calls returned, for a run limited per call.
+    std::atomic<uint64_t> calls{0};
+    /// Set while the child does work of its own (an encoder), named in `ownWork`.
+    std::atomic<bool> inOwnWork{false};
+    char ownWork[kOwnWorkNameSize] = {};
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "shared between processes without a lock");
 
-/// An anonymous page shared by the parent and the child it forks.
-class SharedCount {
+/// The state shared with the parent, in the child of runInChild; null elsewhere.
+SharedState* childState = nullptr;
+
+/// An anonymous mapping shared by the parent and the child it forks.
+class SharedMapping {
 public:
-    SharedCount() {
-        void* page = mmap(nullptr, sizeof(CallCount), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    SharedMapping() {
+        void* page = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (page == MAP_FAILED) {
             throw std::runtime_error(std::string("cannot share memory with a child process: ") + std::strerror(errno));
         }
-        count_ = new (page) CallCount(0);
+        state_ = new (page) SharedState;
     }
-    ~SharedCount() { munmap(count_, sizeof(CallCount)); }
-    SharedCount(const SharedCount&) = delete;
-    SharedCount& operator=(const SharedCount&) = delete;
+    ~SharedMapping() { munmap(state_, sizeof(SharedState)); }
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
 
-    CallCount* get() const { return count_; }
-    uint64_t value() const { return count_->load(std::memory_order_relaxed); }
+    SharedState& state() const { return *state_; }
 
 private:
-    CallCount* count_ = nullptr;
+    SharedState* state_ = nullptr;
 };
 
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -148,13 +156,26 @@ std::string secondsText(std::chrono::milliseconds duration) {
 }  // namespace
 
 void callReturned() {
-    if (childCallCount != nullptr) {
-        childCallCount->store(childCallCount->load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (childState != nullptr) {
+        childState->calls.store(childState->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+}
+
+OwnWork::OwnWork(const std::string& what) {
+    if (childState != nullptr) {
+        std::snprintf(childState->ownWork, sizeof childState->ownWork, "%s", what.c_str());
+        childState->inOwnWork.store(true, std::memory_order_release);
+    }
+}
+
+OwnWork::~OwnWork() {
+    if (childState != nullptr) {
+        childState->inOwnWork.store(false, std::memory_order_release);
     }
 }
 
 ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
-    const SharedCount calls;
+    const SharedMapping shared;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
@@ -172,7 +193,7 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     }
     if (child == 0) {
         close(fds[0]);
-        if (settings.timeoutPerCall) childCallCount = calls.get();
+        childState = &shared.state();
         runChildSide(fds[1], work, settings);
     }
     close(fds[1]);
@@ -182,7 +203,7 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     // In a run limited per call, every sign of life starts the clock again.
     auto noteLife = [&](bool stepped) {
         if (!settings.timeoutPerCall) return;
-        const uint64_t count = calls.value();
+        const uint64_t count = shared.state().calls.load(std::memory_order_relaxed);
         if (stepped || count != callsSeen) {
             callsSeen = count;
             deadline = std::chrono::steady_clock::now() + settings.timeout;
@@ -240,6 +261,9 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     }
 
     if (reported) return outcome;
+    if (shared.state().inOwnWork.load(std::memory_order_acquire)) {
+        outcome.ownWork.assign(shared.state().ownWork, strnlen(shared.state().ownWork, kOwnWorkNameSize));
+    }
     if (timedOut) {
         outcome.end = ChildOutcome::End::TimedOut;
         outcome.failure = "timed out after " + secondsText(settings.timeout);

@@ -22,6 +22,9 @@ struct ChildOutcome {
     /// How the child ended when it did not finish: "crashed with SIGSEGV
     /// (Segmentation fault)", "exited with status 1", "timed out after 300 s".
     std::string failure;
+    /// Set when the child ended in work of its own marked by OwnWork rather than
+    /// in the plug-in: that work's name.
+    std::string ownWork;
 };
 
 struct ChildSettings {
@@ -37,10 +40,22 @@ struct ChildSettings {
     bool timeoutPerCall = false;
 };
 
-/// In the child of a run limited per call: the plug-in call in progress returned,
-/// which starts its clock again. Elsewhere it does nothing. Real-time safe: one
+/// In a child: the plug-in call in progress returned, which in a run limited per
+/// call starts the clock again. Elsewhere it does nothing. Real-time safe: one
 /// relaxed atomic store into memory shared with the parent.
 void callReturned();
+
+/// Marks, for as long as it lives, work the child does on its own between plug-in
+/// calls (encoding a file), so that a crash in it is not blamed on the plug-in.
+/// `what` names it in messages ("encoder writing 'out.mp3'"). Does nothing
+/// outside a child.
+class OwnWork {
+public:
+    explicit OwnWork(const std::string& what);
+    ~OwnWork();
+    OwnWork(const OwnWork&) = delete;
+    OwnWork& operator=(const OwnWork&) = delete;
+};
 
 /// Forks, runs `work` in the child and waits for it, at most `settings.timeout`.
 ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings);

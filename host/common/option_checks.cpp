@@ -63,3 +63,26 @@ CLI::Validator oneOf(const std::vector<std::string>& names) {
         },
         "{" + list + "}");
 }
+
+CLI::Validator nonEmpty(const std::string& expected) {
+    return CLI::Validator(
+        [expected](std::string& text) -> std::string {
+            return text.find_first_not_of(" \t") == std::string::npos ? "is empty; " + expected : "";
+        },
+        "");
+}
+
+CLI::Validator nameEqualsValue() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const auto equals = text.find('=');
+            const bool blankName = equals == std::string::npos ||
+                                   text.find_first_not_of(" \t") >= equals;
+            const bool blankValue = equals == std::string::npos ||
+                                    text.find_first_not_of(" \t", equals + 1) == std::string::npos;
+            if (!blankName && !blankValue) return "";
+            return "'" + text + "' is not of the form NAME=VALUE (" +
+                   (equals == std::string::npos ? "no '='" : blankName ? "no name" : "no value") + ")";
+        },
+        "NAME=VALUE");
+}

@@ -18,3 +18,10 @@ std::chrono::milliseconds timeoutDuration(double seconds);
 
 /// One of `names`, case ignored; passes the name on in the case of `names`.
 CLI::Validator oneOf(const std::vector<std::string>& names);
+
+/// Refuses an empty value, which an unset shell variable gives, with `expected`
+/// saying what to give instead.
+CLI::Validator nonEmpty(const std::string& expected);
+
+/// "NAME=VALUE" with neither part empty.
+CLI::Validator nameEqualsValue();

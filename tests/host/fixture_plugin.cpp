@@ -9,9 +9,13 @@
 // for a parameter's or a program's name, FIXTURE_HANGS_WHILE_PROCESSING after a
 // few blocks; FIXTURE_SLOW_WHILE_PROCESSING takes its time over every block but
 // always returns.
+//
+// FIXTURE_OUTPUTS_HUGE puts out its input times 10^(60 p), p its parameter: 1e30
+// as it starts, 1e8 at p = 0.1333, levels no encoder of a lossy format takes.
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -35,6 +39,8 @@ namespace {
         std::memcpy(outputs[channel], inputs[channel], sizeof(float) * static_cast<std::size_t>(frames));
     }
 }
+
+[[maybe_unused]] float parameterValue = 0.5f;
 
 [[maybe_unused]] VstIntPtr answerNothing(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
 
@@ -80,7 +86,16 @@ void passSlowly(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
 }
 #endif
 
-[[maybe_unused]] float parameterValue = 0.5f;
+#if defined(FIXTURE_OUTPUTS_HUGE)
+constexpr double kDecadesOverRange = 60.0;
+
+void amplifyHugely(AEffect*, float** inputs, float** outputs, VstInt32 frames) {
+    const auto gain = static_cast<float>(std::pow(10.0, kDecadesOverRange * parameterValue));
+    for (int channel = 0; channel < 2; ++channel) {
+        for (VstInt32 i = 0; i < frames; ++i) outputs[channel][i] = inputs[channel][i] * gain;
+    }
+}
+#endif
 
 [[maybe_unused]] AEffect* stereoEffect(AEffectProcessProc process) {
     static AEffect record{};
@@ -126,6 +141,8 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     return stereoEffect(passThenFail);
 #elif defined(FIXTURE_SLOW_WHILE_PROCESSING)
     return stereoEffect(passSlowly);
+#elif defined(FIXTURE_OUTPUTS_HUGE)
+    return stereoEffect(amplifyHugely);
 #endif
 }
 

@@ -96,6 +96,46 @@ INSTANTIATE_TEST_SUITE_P(
                       NonFiniteCase{"Mp3", "out.mp3", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true}),
     [](const ::testing::TestParamInfo<NonFiniteCase>& info) { return std::string(info.param.name); });
 
+struct HugeOutputCase {
+    const char* name;
+    const char* output;
+    const char* level;  // the fixture's parameter: 10^(60 p) times the input
+};
+
+void PrintTo(const HugeOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeOutput : public ::testing::TestWithParam<HugeOutputCase> {};
+
+// Far beyond full scale LAME aborts (1e8) and Vorbis writes silence (1e30); a
+// lossy output is clipped at full scale instead, and says so as WAV does.
+TEST_P(HugeOutput, IsClippedAtFullScaleAndReported) {
+    const HugeOutputCase& c = GetParam();
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(2, 44100, 20000));
+    const HostRun run = runHost(
+        {"render", "in.wav", c.output, "-s", std::string("Only=") + c.level, "--plugin", FIXTURE_OUTPUTS_HUGE_PATH},
+        folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("samples clipped at full scale in '") + c.output + "', the most its encoder takes"),
+              std::string::npos)
+        << run.err;
+    const Audio written = readAudio(folder / c.output);
+    ASSERT_GE(written.frames(), 20000);
+    const float peak = std::abs(*std::max_element(written.samples.begin(), written.samples.end(),
+                                                  [](float a, float b) { return std::abs(a) < std::abs(b); }));
+    EXPECT_GT(peak, 0.5f) << "not silent";
+    EXPECT_LT(peak, 2.0f) << "near full scale, as a codec gives back a clipped signal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, HugeOutput,
+                         ::testing::Values(HugeOutputCase{"Mp3At1e8", "out.mp3", "0.1333"},
+                                           HugeOutputCase{"Mp3At1e30", "out.mp3", "0.5"},
+                                           HugeOutputCase{"OggAt1e8", "out.ogg", "0.1333"},
+                                           HugeOutputCase{"OggAt1e30", "out.ogg", "0.5"}),
+                         [](const ::testing::TestParamInfo<HugeOutputCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(PluginFaults, NanInTheInputDoesNotBreakTheMp3Encoder) {
     ScratchFolder folder;
     Audio input = testSignal(2, 44100, 20000);
