@@ -139,6 +139,10 @@ int64_t SoundFileReader::read(float* interleaved, int64_t maxFrames) {
                                  " frames: " + reasonText(file_));
     }
     framesRead_ += frames;
+    const auto samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(info_.channels);
+    for (std::size_t i = 0; i < samples; ++i) {
+        nonFiniteRead_ += std::isfinite(interleaved[i]) ? 0 : 1;
+    }
     return frames;
 }
 

@@ -30,6 +30,8 @@ public:
     int format() const { return info_.format; }
     /// Frames delivered so far.
     int64_t framesRead() const { return framesRead_; }
+    /// NaN and infinite samples among them, delivered as they are.
+    int64_t nonFiniteRead() const { return nonFiniteRead_; }
     /// What the file's header says it holds, -1 where it does not say. More than
     /// `frames` for a WAV or AIFF file that ends early (libsndfile then goes by the
     /// file's length); 0 for one whose header says 0 while audio follows, which
@@ -49,6 +51,7 @@ private:
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     int64_t framesRead_ = 0;
+    int64_t nonFiniteRead_ = 0;
     int64_t promised_ = -1;
 };
 

@@ -74,6 +74,7 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
     summary.framesWritten = writer.framesWritten();
     summary.clipped = writer.clippedSamples();
     summary.nonFinite = writer.nonFiniteSamples();
+    summary.inputNonFinite = reader.nonFiniteRead();
     summary.nonFiniteZeroed = writer.zeroesNonFinite() ? 1 : 0;
     summary.inputFramesRead = reader.framesRead();
     summary.inputFramesPromised = reader.promisedFrames();
@@ -96,6 +97,10 @@ void reportWarnings(const RenderCommandOptions& options, const RenderSummary& su
     } else if (summary.inputFramesPromised < 0) {
         std::cerr << "warning: " << quoted(options.input) << " does not say how long it is (is its end missing?); "
                   << summary.inputFramesRead << " frames were read and rendered\n";
+    }
+    if (summary.inputNonFinite > 0) {
+        std::cerr << "warning: " << quoted(options.input) << " holds " << summary.inputNonFinite
+                  << " non-finite samples (NaN or infinite); they went into the plug-in as they are\n";
     }
     if (summary.nonFinite > 0) {
         std::cerr << "warning: " << summary.nonFinite << " non-finite samples (NaN or infinite) came out of the plug-in"

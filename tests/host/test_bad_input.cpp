@@ -342,6 +342,60 @@ INSTANTIATE_TEST_SUITE_P(
                    "says it holds 0 frames, but 4410 follow it"}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
+struct BadOptionValue {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const BadOptionValue& c, std::ostream* os) { *os << c.name; }
+
+class BadOptionValueTest : public ::testing::TestWithParam<BadOptionValue> {};
+
+// A value no command can use is refused before anything runs, with a plain
+// message saying what is accepted, never the option parser's internals.
+TEST_P(BadOptionValueTest, IsRefusedSayingWhatIsAccepted) {
+    ScratchFolder folder;
+    const HostRun run = runHost(GetParam().arguments, folder.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_LT(run.exitCode, 128) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ScratchFolder::entriesOf(folder.path()).empty());
+}
+
+const std::string kTimeoutRange = "--timeout: must be a number of seconds from 0.001 to 86400, not ";
+const std::string kFormatChoices = "--format: must be one of: vst, lv2 (not ";
+const std::string kEmptyPlugin = "is empty; give a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
+
+const BadOptionValue kBadOptionValues[] = {
+    {"FormatUnknown", {"info", "--format", "LV3"}, kFormatChoices + "'LV3')"},
+    {"FormatAsNumber", {"info", "--format", "1"}, kFormatChoices + "'1')"},
+    {"FormatAsNumberRender", {"render", "in.wav", "out.wav", "--format", "0"}, kFormatChoices + "'0')"},
+    {"FormatAsNumberValidate", {"validate", "--format", "1"}, kFormatChoices + "'1')"},
+    {"TimeoutZero", {"render", "in.wav", "out.wav", "--timeout", "0"}, kTimeoutRange + "'0'"},
+    {"TimeoutNegative", {"validate", "--timeout", "-1"}, kTimeoutRange + "'-1'"},
+    {"TimeoutBeyondADay", {"validate", "--timeout", "1e10"}, kTimeoutRange + "'1e10'"},
+    {"TimeoutNaN", {"info", "--timeout", "nan"}, kTimeoutRange + "'nan'"},
+    {"TimeoutInfinite", {"demo", "--timeout", "inf"}, kTimeoutRange + "'inf'"},
+    {"TimeoutNotANumber", {"demo", "--timeout", "10s"}, kTimeoutRange + "'10s'"},
+    {"EmptyPluginInfo", {"info", "--plugin", ""}, "--plugin: " + kEmptyPlugin},
+    {"EmptyPluginDemo", {"demo", "--plugin", ""}, "--plugin: " + kEmptyPlugin},
+    {"EmptyPluginValidate", {"validate", ""}, kEmptyPlugin},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadOptionValueTest, ::testing::ValuesIn(kBadOptionValues),
+                         [](const ::testing::TestParamInfo<BadOptionValue>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(OptionValues, FormatIsTakenInAnyCase) {
+    ScratchFolder folder;
+    const HostRun run = runHost({"info", "--format", "LV2"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("LV2"), std::string::npos) << run.out;
+}
+
 struct MistypedCommand {
     const char* name;
     std::vector<std::string> arguments;
