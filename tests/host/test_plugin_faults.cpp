@@ -176,6 +176,57 @@ INSTANTIATE_TEST_SUITE_P(
                       NonFiniteSourceCase{"FromThePlugin", false, fixturePath("outputs_nan").string(), "out.mp3"}),
     [](const ::testing::TestParamInfo<NonFiniteSourceCase>& info) { return std::string(info.param.name); });
 
+struct HangCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* step;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) { *os << c.name; }
+
+class PluginHang : public ::testing::TestWithParam<HangCase> {};
+
+// Every command gives each plug-in call a time limit: a plug-in that never returns
+// is stopped, and the message names the step it hung in.
+TEST_P(PluginHang, IsStoppedAndNamedWithTheStep) {
+    const HangCase& c = GetParam();
+    ScratchFolder folder;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--timeout", "1"});
+    const HostRun run = runHost(arguments, folder.path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string("did not return within 1 s while ") + c.step + ", and was stopped"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    if (std::filesystem::exists(folder / "out")) {
+        EXPECT_TRUE(ScratchFolder::entriesOf(folder / "out").empty()) << "the demo wrote nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PluginHang,
+    ::testing::Values(HangCase{"InfoOnLoad", {"info", "--plugin", FIXTURE_HANGS_ON_LOAD_PATH}, "loading"},
+                      HangCase{"InfoDescribing", {"info", "--plugin", FIXTURE_HANGS_DESCRIBING_PATH},
+                               "describing itself"},
+                      HangCase{"DemoOnLoad", {"demo", "out", "-q", "--plugin", FIXTURE_HANGS_ON_LOAD_PATH}, "loading"},
+                      HangCase{"DemoNamingPrograms", {"demo", "out", "-q", "--plugin", FIXTURE_HANGS_DESCRIBING_PATH},
+                               "naming its programs"},
+                      HangCase{"DemoProcessing", {"demo", "out", "-q", "--plugin", FIXTURE_HANGS_WHILE_PROCESSING_PATH},
+                               "processing audio"}),
+    [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
+
+TEST(PluginFaults, TheTimeLimitIsPerCallNotPerRender) {
+    ScratchFolder folder;
+    writeAudio(folder / "in.wav", testSignal(2, 44100, 20000));
+    // A tenth of a second per block, and several seconds in all with the settling.
+    const HostRun run = runHost({"render", "in.wav", "out.wav", "-b", "4096", "--timeout", "1", "--plugin",
+                                 FIXTURE_SLOW_WHILE_PROCESSING_PATH},
+                                folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(readAudio(folder / "out.wav").frames(), 20000);
+}
+
 TEST(PluginFaults, DelayReportedOnceAudioRunsIsCompensated) {
     ScratchFolder folder;
     const Audio input = testSignal(2, 44100, 30000);
