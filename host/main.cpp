@@ -4,8 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -29,11 +29,10 @@ constexpr const char* kPluginExpected =
 constexpr const char* kFormatHelp = "Without --plugin: which build of Ombrelux, vst (the default) or lv2";
 
 void addFormat(CLI::App& command, PluginFormat& format) {
-    command
-        .add_option_function<std::string>(
-            "--format", [&format](const std::string& name) { format = name == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2; },
-            kFormatHelp)
-        ->transform(oneOf({"vst", "lv2"}));
+    const auto choose = [&format](const std::string& name) {
+        format = name == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2;
+    };
+    command.add_option_function<std::string>("--format", choose, kFormatHelp)->transform(oneOf({"vst", "lv2"}));
 }
 
 /// The limit per plug-in call; `limit` keeps the default unless the option is given.

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +34,7 @@ constexpr auto kExitPollInterval = std::chrono::milliseconds(10);
 // returned calls; the limit is kept to within this.
 constexpr auto kLifePollInterval = std::chrono::milliseconds(50);
 
+// Room for the name of the child's own work, a file name included.
 constexpr std::size_t kOwnWorkNameSize = 256;
 
 /// What the child tells the parent without the pipe: memory both see.

@@ -42,7 +42,8 @@ CLI::Validator timeoutSeconds() {
 }
 
 std::chrono::milliseconds timeoutDuration(double seconds) {
-    return std::chrono::milliseconds(std::llround(std::clamp(seconds, kMinTimeoutSeconds, kMaxTimeoutSeconds) * 1000.0));
+    const double checked = std::clamp(seconds, kMinTimeoutSeconds, kMaxTimeoutSeconds);
+    return std::chrono::milliseconds(std::llround(checked * 1000.0));
 }
 
 CLI::Validator oneOf(const std::vector<std::string>& names) {

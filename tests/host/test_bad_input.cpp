@@ -226,7 +226,8 @@ const BadInput kBadInputs[] = {
     {"AiffWhoseAudioIsAllCutOff", [](const ScratchFolder& f) { cutAfter(f, Container::Aiff, "in.aiff", 0); },
      {"in.aiff", "out.wav"}, {"'in.aiff'", "no audio could be decoded", "promises 4410 frames"}},
     // Names left empty, as an unset shell variable leaves them, never mean the default.
-    {"EmptyPluginName", stereoInput, {"in.wav", "out.wav", "--plugin", ""}, {"--plugin: is empty", "leave --plugin out"}},
+    {"EmptyPluginName", stereoInput, {"in.wav", "out.wav", "--plugin", ""},
+     {"--plugin: is empty", "leave --plugin out"}},
     {"EmptyProgram", stereoInput, {"in.wav", "out.wav", "-p", ""}, {"--program: is empty", "index"}},
     {"SettingWithoutName", stereoInput, {"in.wav", "out.wav", "-s", "=1"}, {"'=1'", "NAME=VALUE", "no name"}},
     {"SettingWithEmptyValue", stereoInput, {"in.wav", "out.wav", "-s", "Gain="}, {"'Gain='", "NAME=VALUE", "no value"}},

@@ -116,8 +116,8 @@ TEST_P(HugeOutput, IsClippedAtFullScaleAndReported) {
         {"render", "in.wav", c.output, "-s", std::string("Only=") + c.level, "--plugin", FIXTURE_OUTPUTS_HUGE_PATH},
         folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find(std::string("samples clipped at full scale in '") + c.output + "', the most its encoder takes"),
-              std::string::npos)
+    const std::string clipped = std::string("samples clipped at full scale in '") + c.output + "'";
+    EXPECT_NE(run.err.find(clipped + ", the most its encoder takes"), std::string::npos)
         << run.err;
     const Audio written = readAudio(folder / c.output);
     ASSERT_GE(written.frames(), 20000);
