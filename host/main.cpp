@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <exception>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "core/plugin_facts.h"
 #include "host/commands/info_command.h"
 #include "host/commands/render_command.h"
+#include "host/common/option_checks.h"
 #include "host/demo/demo_command.h"
 #include "host/validate/validate_command.h"
 
@@ -24,11 +25,25 @@ namespace {
 constexpr int kFailure = 1;
 constexpr const char* kPluginHelp =
     "Plug-in to use instead of Ombrelux: a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
+constexpr const char* kPluginExpected =
+    "give a VST 2.4 binary, an LV2 bundle folder or an LV2 URI, or leave --plugin out for Ombrelux";
 constexpr const char* kFormatHelp = "Without --plugin: which build of Ombrelux, vst (the default) or lv2";
 
 void addFormat(CLI::App& command, PluginFormat& format) {
-    const std::map<std::string, PluginFormat> names{{"vst", PluginFormat::Vst2}, {"lv2", PluginFormat::Lv2}};
-    command.add_option("--format", format, kFormatHelp)->transform(CLI::CheckedTransformer(names));
+    const auto choose = [&format](const std::string& name) {
+        format = name == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2;
+    };
+    command.add_option_function<std::string>("--format", choose, kFormatHelp)->transform(oneOf({"vst", "lv2"}));
+}
+
+/// The limit per plug-in call; `limit` keeps the default unless the option is given.
+void addTimeout(CLI::App& command, std::chrono::milliseconds& limit) {
+    command
+        .add_option_function<double>(
+            "--timeout", [&limit](double seconds) { limit = timeoutDuration(seconds); },
+            "Seconds one plug-in call may take before the plug-in counts as hung and is stopped (default " +
+                std::to_string(static_cast<int>(kDefaultTimeoutSeconds)) + ")")
+        ->check(timeoutSeconds());
 }
 
 void addRender(CLI::App& app, RenderCommandOptions& options) {
@@ -41,31 +56,43 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
     render->add_option("IN", options.input, "Audio file to read")->required();
     render->add_option("OUT", options.output, "Audio file to write (replaced if it exists)")->required();
     render->add_option("-p,--program", options.program,
-                       "Program or LV2 preset to start from: index (from 0) or name");
+                       "Program or LV2 preset to start from: index (from 0) or name")
+        ->check(nonEmpty("give a program's index (from 0) or its name, as `info` lists them"));
     render->add_option("-s,--set", options.parameters,
                        "Set a parameter after the program: NAME=VALUE, NAME its name (or LV2 port symbol), "
                        "VALUE a number in its range (0 to 1 for VST 2.4, the port's range for LV2: the Value "
                        "column of `info`) or a text it shows (e.g. Type=Tube); repeatable")
         // One value per occurrence, so that the positional file names are never taken as settings.
         ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(nameEqualsValue());
     render->add_option("-b,--block-size", options.blockSize, "Frames per process call")
         ->default_val(kDefaultBlockSize)
         ->check(CLI::Range(kMinBlockSize, kMaxBlockSize));
     render->add_flag("--keep-latency", options.keepLatency,
                      "Write the raw stream, delayed by the plug-in's latency, instead of aligning it");
     render->add_flag("-f,--float", options.floatOutput, "Write 32-bit float samples (no clipping)");
-    render->add_option("--plugin", options.plugin, kPluginHelp);
+    render->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*render, options.ourFormat);
+    addTimeout(*render, options.callTimeLimit);
     render->add_flag("-q,--quiet", options.quiet, "No progress bar");
     render->callback([&options] { runRender(options); });
 }
 
-void addInfo(CLI::App& app, std::filesystem::path& plugin, PluginFormat& format) {
+struct InfoOptions {
+    std::filesystem::path plugin;
+    PluginFormat format = PluginFormat::Vst2;
+    std::chrono::milliseconds callTimeLimit = kDefaultTimeLimit;
+};
+
+void addInfo(CLI::App& app, InfoOptions& options) {
     CLI::App* info = app.add_subcommand("info", "Show the plug-in's identity, parameters and programs");
-    info->add_option("--plugin", plugin, kPluginHelp);
-    addFormat(*info, format);
-    info->callback([&plugin, &format] { runInfo(plugin, std::cout, format == PluginFormat::Lv2); });
+    info->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
+    addFormat(*info, options.format);
+    addTimeout(*info, options.callTimeLimit);
+    info->callback([&options] {
+        runInfo(options.plugin, std::cout, options.format == PluginFormat::Lv2, options.callTimeLimit);
+    });
 }
 
 void addDemo(CLI::App& app, DemoCommandOptions& options) {
@@ -73,8 +100,11 @@ void addDemo(CLI::App& app, DemoCommandOptions& options) {
         "demo", "Render a synthesized test signal through every program and draw what each does");
     demo->add_option("DIR", options.folder, "Folder for the files (created if needed)")
         ->default_val(kDefaultDemoFolder);
-    demo->add_option("--plugin", options.plugin, kPluginHelp);
+    demo->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*demo, options.ourFormat);
+    demo->add_flag("--force", options.force,
+                   "Replace files of the demo's names (input.wav, 0-....wav, ombrelux-demo.png) already in DIR");
+    addTimeout(*demo, options.callTimeLimit);
     demo->add_flag("-q,--quiet", options.quiet, "No progress bar");
     demo->callback([&options] { runDemo(options); });
 }
@@ -142,11 +172,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "ombrelux " + std::to_string(kVersionMajor) + "." +
                                           std::to_string(kVersionMinor) + "." + std::to_string(kVersionMicro));
     RenderCommandOptions renderOptions;
-    std::filesystem::path infoPlugin;
-    PluginFormat infoFormat = PluginFormat::Vst2;
+    InfoOptions infoOptions;
     DemoCommandOptions demoOptions;
     addRender(app, renderOptions);
-    addInfo(app, infoPlugin, infoFormat);
+    addInfo(app, infoOptions);
     addDemo(app, demoOptions);
     addValidateCommand(app);
 

@@ -68,19 +68,6 @@ std::string knownExtensions(const std::map<std::string, int>& containers) {
     return list;
 }
 
-bool isLossy(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_VORBIS:
-        case SF_FORMAT_OPUS:
-        case SF_FORMAT_MPEG_LAYER_I:
-        case SF_FORMAT_MPEG_LAYER_II:
-        case SF_FORMAT_MPEG_LAYER_III:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool fits(int format, const OutputRequest& request) {
     SF_INFO info{};
     info.format = format;
@@ -155,6 +142,19 @@ std::string headerlessLayout(int format, int channels, int sampleRate) {
     return std::string(named ? subtype.name : "samples") + ", " + (big ? "big" : "little") + "-endian, " +
            std::to_string(channels) + (channels == 1 ? " channel, " : " channels, ") + std::to_string(sampleRate) +
            " Hz";
+}
+
+bool isLossy(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool isFixedPoint(int format) {

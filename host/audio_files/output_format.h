@@ -19,6 +19,10 @@ int outputFormatFor(const std::filesystem::path& output, const OutputRequest& re
 /// True for the sample formats that cannot hold values beyond full scale.
 bool isFixedPoint(int format);
 
+/// True for the lossy codecs (Vorbis, Opus, MPEG). Their encoders take samples
+/// within full scale only: far beyond it LAME aborts and Vorbis writes silence.
+bool isLossy(int format);
+
 /// True for the sample formats that store NaN and infinities as they are (float).
 bool keepsNonFinite(int format);
 

@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "host/audio_files/atomic_output_file.h"
+#include "host/audio_files/declared_audio_data.h"
 #include "host/audio_files/output_format.h"
+#include "host/common/child_process.h"
 #include "host/common/quoted.h"
 
 namespace {
@@ -32,6 +34,31 @@ std::string cleanedReason(std::string reason) {
 }
 
 std::string reasonText(SNDFILE* file) { return cleanedReason(sf_strerror(file)); }
+
+// What streaming writers put in a size field they cannot come back to fill in.
+constexpr int64_t kSizeUnknown = 0xffffffff;
+
+/// Bytes per sample of the encodings whose samples have one fixed size; 0 for others.
+int bytesPerSample(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+            return 1;
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 4;
+        case SF_FORMAT_DOUBLE:
+            return 8;
+        default:
+            return 0;
+    }
+}
 
 bool isSpaceError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO; }
 
@@ -66,6 +93,41 @@ SoundFileReader::SoundFileReader(const std::filesystem::path& path) : path_(path
     if (file_ == nullptr) {
         throw std::runtime_error("cannot read " + quoted(path) + ": " + reasonText(nullptr));
     }
+    promised_ = lengthKnown() ? info_.frames : -1;
+
+    const auto declared = declaredAudioData(path);
+    const int64_t frameBytes = int64_t{bytesPerSample(info_.format)} * info_.channels;
+    if (!declared || frameBytes <= 0 || declared->bytes == kSizeUnknown) {
+        return;
+    }
+    const int64_t declaredFrames = declared->bytes / frameBytes;
+    if (declaredFrames > info_.frames) {
+        promised_ = declaredFrames;
+    }
+    const auto fileBytes = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    const int64_t following = error ? 0 : (fileBytes - declared->offset) / frameBytes;
+    if (declaredFrames == 0 && info_.frames == 0 && following > 0 && declared->readableWithoutHeader) {
+        readWithoutHeader(declared->offset, declared->bigEndian, following);
+    }
+}
+
+void SoundFileReader::readWithoutHeader(int64_t offset, bool bigEndian, int64_t frames) {
+    SF_INFO raw{};
+    raw.format = SF_FORMAT_RAW | (info_.format & SF_FORMAT_SUBMASK) | (bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    raw.channels = info_.channels;
+    raw.samplerate = info_.samplerate;
+    SNDFILE* file = sf_open(path_.c_str(), SFM_READ, &raw);
+    sf_count_t start = offset;
+    // The offset takes effect with the next seek.
+    if (file == nullptr || sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof start) != 0 ||
+        sf_seek(file, 0, SEEK_SET) != 0) {
+        sf_close(file);
+        return;  // read as libsndfile sees it: empty
+    }
+    sf_close(file_);
+    file_ = file;
+    info_.frames = frames;
+    promised_ = 0;
 }
 
 SoundFileReader::~SoundFileReader() { sf_close(file_); }
@@ -77,15 +139,19 @@ int64_t SoundFileReader::read(float* interleaved, int64_t maxFrames) {
                                  " frames: " + reasonText(file_));
     }
     framesRead_ += frames;
+    const auto samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(info_.channels);
+    for (std::size_t i = 0; i < samples; ++i) {
+        nonFiniteRead_ += std::isfinite(interleaved[i]) ? 0 : 1;
+    }
     return frames;
 }
 
 void SoundFileReader::checkSomethingRead() const {
-    if (framesRead_ > 0 || (lengthKnown() && info_.frames == 0)) {
+    if (framesRead_ > 0 || promised_ == 0) {
         return;
     }
     throw std::runtime_error("reading " + quoted(path_) + " failed: no audio could be decoded from it" +
-                             (lengthKnown() ? ", though its header promises " + std::to_string(info_.frames) + " frames"
+                             (promised_ > 0 ? ", though its header promises " + std::to_string(promised_) + " frames"
                                             : "") +
                              " (is the file truncated?)");
 }
@@ -95,7 +161,8 @@ SoundFileWriter::SoundFileWriter(int descriptor, const std::filesystem::path& sh
     : shownPath_(shownPath),
       descriptor_(descriptor),
       channels_(channels),
-      countsClipping_(isFixedPoint(format)),
+      countsClipping_(isFixedPoint(format) || isLossy(format)),
+      clipsForEncoder_(isLossy(format)),
       zeroesNonFinite_(!keepsNonFinite(format)) {
     SF_INFO info{};
     info.format = format;
@@ -105,6 +172,7 @@ SoundFileWriter::SoundFileWriter(int descriptor, const std::filesystem::path& sh
     if (file_ == nullptr) {
         throw std::runtime_error("cannot write " + quoted(shownPath) + ": " + reasonText(nullptr));
     }
+    encoderName_ = "encoder writing " + quoted(shownPath);
     // Saturate at full scale instead of letting the integer conversion wrap around.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
@@ -131,9 +199,13 @@ void SoundFileWriter::write(const float* interleaved, int64_t frames) {
             }
         } else if (countsClipping_ && std::fabs(sample) > 1.0f) {
             ++clipped_;
+            if (clipsForEncoder_) {
+                sample = std::copysign(1.0f, sample);
+            }
         }
     }
     errno = 0;
+    const OwnWork encoding(encoderName_);
     if (sf_writef_float(file_, cleaned_.data(), frames) != frames) {
         fail(errno);
     }
@@ -143,6 +215,7 @@ void SoundFileWriter::write(const float* interleaved, int64_t frames) {
 void SoundFileWriter::finish() {
     // Closing writes the header and flushes the codec, so it can fail too.
     errno = 0;
+    const OwnWork encoding(encoderName_);
     const int error = sf_close(file_);
     const int savedErrno = errno;
     file_ = nullptr;

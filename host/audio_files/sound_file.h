@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "host/audio_files/audio_stream.h"
@@ -29,16 +30,29 @@ public:
     int format() const { return info_.format; }
     /// Frames delivered so far.
     int64_t framesRead() const { return framesRead_; }
+    /// NaN and infinite samples among them, delivered as they are.
+    int64_t nonFiniteRead() const { return nonFiniteRead_; }
+    /// What the file's header says it holds, -1 where it does not say. More than
+    /// `frames` for a WAV or AIFF file that ends early (libsndfile then goes by the
+    /// file's length); 0 for one whose header says 0 while audio follows, which
+    /// is read all the same.
+    int64_t promisedFrames() const { return promised_; }
     /// Throws if the decoder delivered no audio at all from a file that promises
     /// some or does not say; whether it stopped early otherwise is for the caller
-    /// to compare (`framesRead` against `frames`).
+    /// to compare (`framesRead` against `promisedFrames`).
     void checkSomethingRead() const;
 
 private:
+    /// Reads a WAV or AIFF file's samples from where its header puts them to the
+    /// end of the file, for a header that says there are none.
+    void readWithoutHeader(int64_t offset, bool bigEndian, int64_t frames);
+
     std::filesystem::path path_;
     SF_INFO info_{};
     SNDFILE* file_ = nullptr;
     int64_t framesRead_ = 0;
+    int64_t nonFiniteRead_ = 0;
+    int64_t promised_ = -1;
 };
 
 class SoundFileWriter : public AudioSink {
@@ -59,8 +73,10 @@ public:
     /// Completes the file (headers, codec flush); throws if that fails.
     void finish();
     int64_t framesWritten() const { return framesWritten_; }
-    /// Samples beyond full scale that a fixed-point format had to clip.
+    /// Samples beyond full scale that a fixed-point format or a lossy encoder had to clip.
     int64_t clippedSamples() const { return clipped_; }
+    /// Whether the format clips at full scale because its encoder is lossy.
+    bool clipsForEncoder() const { return clipsForEncoder_; }
     int64_t nonFiniteSamples() const { return nonFinite_; }
     /// Whether the non-finite samples were written as 0.
     bool zeroesNonFinite() const { return zeroesNonFinite_; }
@@ -72,11 +88,13 @@ private:
     int descriptor_;
     int channels_;
     bool countsClipping_;
+    bool clipsForEncoder_;
     bool zeroesNonFinite_;
     int64_t framesWritten_ = 0;
     int64_t clipped_ = 0;
     int64_t nonFinite_ = 0;
     std::vector<float> cleaned_;
+    std::string encoderName_;  // how a crash in the encoder is reported
     SNDFILE* file_ = nullptr;
 };
 

@@ -91,6 +91,7 @@ std::string describePlugin(const std::filesystem::path& plugin, const StepCallba
     for (VstInt32 index = 0; index < id.numParams; ++index) {
         parameters.addRow({std::to_string(index), instance.parameterName(index), instance.parameterLabel(index),
                            valueText(instance.parameter(index)), instance.parameterDisplay(index)});
+        callReturned();
     }
     parameters.print(out);
 
@@ -98,6 +99,7 @@ std::string describePlugin(const std::filesystem::path& plugin, const StepCallba
     TextTable programs({{"#", TextTable::Align::Right}, {"Name"}});
     for (VstInt32 index = 0; index < id.numPrograms; ++index) {
         programs.addRow({std::to_string(index), instance.programName(index)});
+        callReturned();
     }
     programs.print(out);
     step("closing");
@@ -106,18 +108,20 @@ std::string describePlugin(const std::filesystem::path& plugin, const StepCallba
 
 }  // namespace
 
-void runInfo(const std::filesystem::path& plugin, std::ostream& out, bool lv2) {
+void runInfo(const std::filesystem::path& plugin, std::ostream& out, bool lv2,
+             std::chrono::milliseconds callTimeLimit) {
     if (lv2 || (!plugin.empty() && formatOfName(plugin.string()) == PluginFormat::Lv2)) {
         const std::string named = plugin.string();
         out << runPluginIsolated(pluginNameForMessages(named, PluginFormat::Lv2),
                                  [&named](const StepCallback& step) {
-                                     step("describing itself");
                                      std::ostringstream text;
-                                     runLv2Info(named, text);
+                                     runLv2Info(named, text, step);
                                      return text.str();
-                                 });
+                                 },
+                                 callTimeLimit);
         return;
     }
     const std::filesystem::path path = chosenPlugin(plugin.string());
-    out << runPluginIsolated(quoted(path), [&path](const StepCallback& step) { return describePlugin(path, step); });
+    out << runPluginIsolated(
+        quoted(path), [&path](const StepCallback& step) { return describePlugin(path, step); }, callTimeLimit);
 }

@@ -114,12 +114,15 @@ void printLv2Info(Lv2Plugin& plugin, std::ostream& out) {
     presets.print(out);
 }
 
-void runLv2Info(const std::string& named, std::ostream& out) {
+void runLv2Info(const std::string& named, std::ostream& out, const StepCallback& step) {
     const std::string chosen = chosenPlugin(named, PluginFormat::Lv2);
+    step("loading");
     std::unique_ptr<Plugin> plugin = openPlugin(chosen);
     auto* lv2 = dynamic_cast<Lv2Plugin*>(plugin.get());
     if (lv2 == nullptr) {
         throw PluginLoadError("'" + chosen + "' is a VST 2.4 plug-in, not an LV2 bundle or URI (--format lv2)");
     }
+    step("describing itself");
     printLv2Info(*lv2, out);
+    step("closing");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/commands/choice_text.h"
+#include "host/common/child_process.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TextMatch matchText(Plugin& plugin, int index, const ParameterInfo& info, const 
         const auto value = static_cast<float>(info.minimum + fraction * (info.maximum - info.minimum));
         plugin.setParameter(index, value);
         const std::string text = trimmed(plugin.parameterDisplay(index));
+        callReturned();
         if (sameIgnoringCase(text, wanted)) {
             match.value = value;
         } else if (std::find(match.texts.begin(), match.texts.end(), text) == match.texts.end()) {
@@ -108,6 +110,10 @@ void chooseParameter(Plugin& plugin, const std::string& assignment) {
     }
     const std::string name = trimmed(assignment.substr(0, equals));
     const std::string valueText = trimmed(assignment.substr(equals + 1));
+    if (name.empty() || valueText.empty()) {
+        throw std::runtime_error("parameter setting '" + assignment + "' has no " + (name.empty() ? "name" : "value") +
+                                 "; the form is NAME=VALUE");
+    }
     const int index = findParameter(plugin, name);
     const ParameterInfo info = plugin.parameterInfo(index);
     const std::string shownName = trimmed(info.name);

@@ -21,16 +21,19 @@ namespace {
 
 constexpr int kMaxFileChannels = 2;
 
-/// Program and parameters as asked. Without a program, the current one is chosen
-/// anyway, so that the render starts from what `info` shows as current and not
-/// from whatever state a fresh instance happens to be in.
-void applySettings(Plugin& plugin, const RenderCommandOptions& options) {
+/// Program and parameters as asked, each its own step. Without a program, the
+/// current one is chosen anyway, so that the render starts from what `info` shows
+/// as current and not from whatever state a fresh instance happens to be in.
+void applySettings(Plugin& plugin, const RenderCommandOptions& options, const StepCallback& step) {
     if (!options.program.empty()) {
+        step("choosing the program '" + options.program + "'");
         chooseProgram(plugin, options.program);
     } else if (plugin.currentProgram() >= 0) {
+        step("choosing its current program");
         plugin.selectProgram(plugin.currentProgram());
     }
     for (const auto& assignment : options.parameters) {
+        step("setting '" + assignment + "'");
         chooseParameter(plugin, assignment);
     }
 }
@@ -47,10 +50,10 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
         throw std::runtime_error("cannot render " + quoted(options.input) + " through " +
                                  pluginNameForMessages(options.plugin, options.ourFormat) + ": " + error.what());
     }
-    step("setting it up");
+    step("preparing for the file's sample rate");
     // Rate first: an LV2 plug-in is made again for a new one, which presets must survive.
     plugin->prepare(reader.sampleRate(), options.blockSize);
-    applySettings(*plugin, options);
+    applySettings(*plugin, options, step);
 
     SoundFileWriter writer(descriptor, options.output, format, reader.channels(),
                            static_cast<int>(reader.sampleRate()));
@@ -71,9 +74,10 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
     summary.framesWritten = writer.framesWritten();
     summary.clipped = writer.clippedSamples();
     summary.nonFinite = writer.nonFiniteSamples();
+    summary.inputNonFinite = reader.nonFiniteRead();
     summary.nonFiniteZeroed = writer.zeroesNonFinite() ? 1 : 0;
     summary.inputFramesRead = reader.framesRead();
-    summary.inputFramesPromised = reader.lengthKnown() ? reader.frames() : -1;
+    summary.inputFramesPromised = reader.promisedFrames();
     summary.latency = report.latency;
     summary.lateLatency = report.latencyChangedLate ? report.lateLatency : -1;
     return summary;
@@ -86,9 +90,17 @@ void reportWarnings(const RenderCommandOptions& options, const RenderSummary& su
         std::cerr << "warning: " << quoted(options.input) << " ended after " << summary.inputFramesRead
                   << " frames, but its header promises " << summary.inputFramesPromised
                   << " (is it truncated?); the output is as short\n";
+    } else if (summary.inputFramesPromised == 0 && summary.inputFramesRead > 0) {
+        std::cerr << "warning: the header of " << quoted(options.input) << " says it holds 0 frames, but "
+                  << summary.inputFramesRead
+                  << " follow it (is it an unfinished recording?); all of them were read and rendered\n";
     } else if (summary.inputFramesPromised < 0) {
         std::cerr << "warning: " << quoted(options.input) << " does not say how long it is (is its end missing?); "
                   << summary.inputFramesRead << " frames were read and rendered\n";
+    }
+    if (summary.inputNonFinite > 0) {
+        std::cerr << "warning: " << quoted(options.input) << " holds " << summary.inputNonFinite
+                  << " non-finite samples (NaN or infinite); they went into the plug-in as they are\n";
     }
     if (summary.nonFinite > 0) {
         std::cerr << "warning: " << summary.nonFinite << " non-finite samples (NaN or infinite) came out of the plug-in"
@@ -98,7 +110,9 @@ void reportWarnings(const RenderCommandOptions& options, const RenderSummary& su
     }
     if (summary.clipped > 0) {
         std::cerr << "warning: " << summary.clipped << " samples clipped at full scale in " << output
-                  << " (a float output keeps them: --float)\n";
+                  << (isLossy(format) ? ", the most its encoder takes (a float WAV keeps them: --float)"
+                                      : " (a float output keeps them: --float)")
+                  << '\n';
     }
     if (summary.lateLatency >= 0) {
         std::cerr << "warning: the plug-in changed its delay from " << summary.latency << " to "
@@ -154,7 +168,7 @@ void runRender(const RenderCommandOptions& options) {
     const std::string pluginName = pluginNameForMessages(resolved.plugin, resolved.ourFormat);
     const RenderSummary summary = RenderSummary::parse(runPluginIsolated(pluginName, [&](const StepCallback& step) {
         return renderWithPlugin(resolved, reader, output.descriptor(), format, step).text();
-    }));
+    }, options.callTimeLimit));
     checkReadableInFull(output.readablePath(), options.output,
                         {format, reader.channels(), sampleRate, summary.framesWritten});
     output.commit();

@@ -1,10 +1,12 @@
 // `render IN OUT`: one audio file through the plug-in into another.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/common/time_limit.h"
 #include "host/formats/plugin.h"
 
 constexpr int kDefaultBlockSize = 512;
@@ -23,6 +25,8 @@ struct RenderCommandOptions {
     bool keepLatency = false;
     bool floatOutput = false;
     bool quiet = false;
+    /// How long one plug-in call may take before the plug-in counts as hung.
+    std::chrono::milliseconds callTimeLimit = kDefaultTimeLimit;
 };
 
 /// Throws std::runtime_error with a message for the user; leaves no output behind then.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/commands/aligned_output.h"
+#include "host/common/child_process.h"
 #include "host/formats/plugin_limits.h"
 
 namespace {
@@ -96,6 +97,7 @@ void runOnSilence(Plugin& plugin, PlanarBuffers& inputs, PlanarBuffers& outputs,
         const auto block = static_cast<int>(std::min<int64_t>(plugin.maxBlockFrames(), frames - done));
         outputs.clear();
         plugin.process(inputs.pointers(), outputs.pointers(), block);
+        callReturned();
         done += block;
     }
 }
@@ -172,6 +174,7 @@ RenderReport renderThrough(Plugin& plugin, AudioSource& source, AudioSink& sink,
         spreadToInputs(fileBlock.data(), channels, frames, inputs);
         outputs.clear();
         plugin.process(inputs.pointers(), outputs.pointers(), static_cast<int>(frames));
+        callReturned();
         gatherFromOutputs(outputs, channels, frames, resultBlock.data());
         framesConsumed += read;
 

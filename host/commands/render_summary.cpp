@@ -5,11 +5,12 @@
 
 namespace {
 
-constexpr std::size_t kFields = 8;
+constexpr std::size_t kFields = 9;
 
 std::array<int64_t*, kFields> fieldsOf(RenderSummary& summary) {
     return {&summary.framesWritten,   &summary.clipped,         &summary.nonFinite, &summary.nonFiniteZeroed,
-            &summary.inputFramesRead, &summary.inputFramesPromised, &summary.latency, &summary.lateLatency};
+            &summary.inputFramesRead, &summary.inputFramesPromised, &summary.latency, &summary.lateLatency,
+            &summary.inputNonFinite};
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 struct RenderSummary {
     int64_t framesWritten = 0;
     int64_t clipped = 0;
-    int64_t nonFinite = 0;
+    int64_t nonFinite = 0;  // in what came out of the plug-in
+    int64_t inputNonFinite = 0;
     int64_t nonFiniteZeroed = 0;  // 1 if they were written as 0
     int64_t inputFramesRead = 0;
     int64_t inputFramesPromised = 0;  // -1: the input does not say

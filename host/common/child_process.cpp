@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,10 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,46 @@ namespace {
 enum FrameKind : char { kStepFrame = 'S', kResultFrame = 'R', kErrorFrame = 'E' };
 constexpr std::size_t kFrameHeader = 1 + sizeof(uint32_t);
 constexpr auto kExitPollInterval = std::chrono::milliseconds(10);
+// How often the parent of a run limited per call looks at the child's count of
+// returned calls; the limit is kept to within this.
+constexpr auto kLifePollInterval = std::chrono::milliseconds(50);
+
+// Room for the name of the child's own work, a file name included.
+constexpr std::size_t kOwnWorkNameSize = 256;
+
+/// What the child tells the parent without the pipe: memory both see.
+struct SharedState {
+    /// Plug-in calls returned, for a run limited per call.
+    std::atomic<uint64_t> calls{0};
+    /// Set while the child does work of its own (an encoder), named in `ownWork`.
+    std::atomic<bool> inOwnWork{false};
+    char ownWork[kOwnWorkNameSize] = {};
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "shared between processes without a lock");
+
+/// The state shared with the parent, in the child of runInChild; null elsewhere.
+SharedState* childState = nullptr;
+
+/// An anonymous mapping shared by the parent and the child it forks.
+class SharedMapping {
+public:
+    SharedMapping() {
+        void* page = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) {
+            throw std::runtime_error(std::string("cannot share memory with a child process: ") + std::strerror(errno));
+        }
+        state_ = new (page) SharedState;
+    }
+    ~SharedMapping() { munmap(state_, sizeof(SharedState)); }
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+
+    SharedState& state() const { return *state_; }
+
+private:
+    SharedState* state_ = nullptr;
+};
 
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -72,9 +116,10 @@ void writeFrame(int fd, FrameKind kind, std::string_view text) {
     _exit(EXIT_SUCCESS);
 }
 
-/// Parses complete frames from the front of `buffer` into `outcome`.
-void takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
+/// Parses complete frames from the front of `buffer` into `outcome`; returns whether one was a step.
+bool takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
     std::size_t position = 0;
+    bool stepped = false;
     while (buffer.size() - position >= kFrameHeader) {
         uint32_t length = 0;
         std::memcpy(&length, buffer.data() + position + 1, sizeof length);
@@ -83,6 +128,7 @@ void takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
         std::string text = buffer.substr(position + kFrameHeader, length);
         if (kind == kStepFrame) {
             outcome.lastStep = std::move(text);
+            stepped = true;
         } else {
             outcome.end = kind == kResultFrame ? ChildOutcome::End::Finished : ChildOutcome::End::Threw;
             outcome.text = std::move(text);
@@ -91,6 +137,7 @@ void takeFrames(std::string& buffer, ChildOutcome& outcome, bool& reported) {
         position += kFrameHeader + length;
     }
     buffer.erase(0, position);
+    return stepped;
 }
 
 std::string signalText(int signal) {
@@ -109,7 +156,27 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 }  // namespace
 
+void callReturned() {
+    if (childState != nullptr) {
+        childState->calls.store(childState->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+}
+
+OwnWork::OwnWork(const std::string& what) {
+    if (childState != nullptr) {
+        std::snprintf(childState->ownWork, sizeof childState->ownWork, "%s", what.c_str());
+        childState->inOwnWork.store(true, std::memory_order_release);
+    }
+}
+
+OwnWork::~OwnWork() {
+    if (childState != nullptr) {
+        childState->inOwnWork.store(false, std::memory_order_release);
+    }
+}
+
 ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
+    const SharedMapping shared;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
@@ -127,12 +194,24 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     }
     if (child == 0) {
         close(fds[0]);
+        childState = &shared.state();
         runChildSide(fds[1], work, settings);
     }
     close(fds[1]);
 
-    const auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+    uint64_t callsSeen = 0;
+    // In a run limited per call, every sign of life starts the clock again.
+    auto noteLife = [&](bool stepped) {
+        if (!settings.timeoutPerCall) return;
+        const uint64_t count = shared.state().calls.load(std::memory_order_relaxed);
+        if (stepped || count != callsSeen) {
+            callsSeen = count;
+            deadline = std::chrono::steady_clock::now() + settings.timeout;
+        }
+    };
     auto remaining = [&] {
+        noteLife(false);
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     };
     ChildOutcome outcome;
@@ -145,8 +224,11 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
             timedOut = true;
             break;
         }
+        // poll takes milliseconds in an int.
+        const auto wait = std::min(left, settings.timeoutPerCall ? std::chrono::milliseconds(kLifePollInterval)
+                                                                  : std::chrono::milliseconds(INT_MAX));
         pollfd request{fds[0], POLLIN, 0};
-        const int ready = poll(&request, 1, static_cast<int>(left.count()));
+        const int ready = poll(&request, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;  // the loop head sees the deadline
         char chunk[4096];
@@ -156,7 +238,7 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
             open = false;
         } else {
             buffer.append(chunk, static_cast<std::size_t>(got));
-            takeFrames(buffer, outcome, reported);
+            noteLife(takeFrames(buffer, outcome, reported));
         }
     }
     close(fds[0]);
@@ -180,6 +262,9 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     }
 
     if (reported) return outcome;
+    if (shared.state().inOwnWork.load(std::memory_order_acquire)) {
+        outcome.ownWork.assign(shared.state().ownWork, strnlen(shared.state().ownWork, kOwnWorkNameSize));
+    }
     if (timedOut) {
         outcome.end = ChildOutcome::End::TimedOut;
         outcome.failure = "timed out after " + secondsText(settings.timeout);

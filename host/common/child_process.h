@@ -22,6 +22,9 @@ struct ChildOutcome {
     /// How the child ended when it did not finish: "crashed with SIGSEGV
     /// (Segmentation fault)", "exited with status 1", "timed out after 300 s".
     std::string failure;
+    /// Set when the child ended in work of its own marked by OwnWork rather than
+    /// in the plug-in: that work's name.
+    std::string ownWork;
 };
 
 struct ChildSettings {
@@ -30,6 +33,28 @@ struct ChildSettings {
     /// to read without. Keep them to see a sanitizer's report or a plug-in's own
     /// account of a crash.
     bool keepOutput = false;
+    /// Whether `timeout` limits the whole run, or each stretch between two signs
+    /// that the work goes on: a step announced, or `callReturned` in the child.
+    /// The latter fits a render, whose length follows its file while each plug-in
+    /// call is short.
+    bool timeoutPerCall = false;
+};
+
+/// In a child: the plug-in call in progress returned, which in a run limited per
+/// call starts the clock again. Elsewhere it does nothing. Real-time safe: one
+/// relaxed atomic store into memory shared with the parent.
+void callReturned();
+
+/// Marks, for as long as it lives, work the child does on its own between plug-in
+/// calls (encoding a file), so that a crash in it is not blamed on the plug-in.
+/// `what` names it in messages ("encoder writing 'out.mp3'"). Does nothing
+/// outside a child.
+class OwnWork {
+public:
+    explicit OwnWork(const std::string& what);
+    ~OwnWork();
+    OwnWork(const OwnWork&) = delete;
+    OwnWork& operator=(const OwnWork&) = delete;
 };
 
 /// Forks, runs `work` in the child and waits for it, at most `settings.timeout`.

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/common/option_checks.h"
 #include "host/formats/open_plugin.h"
 #include "host/validate/check_runner.h"
 #include "host/validate/report_printer.h"
 
 namespace {
-
-constexpr double kDefaultTimeoutSeconds = 600.0;
 
 struct ValidateOptions {
     std::string plugin;
@@ -32,7 +31,7 @@ void runValidate(const ValidateOptions& options) {
     RunSettings settings;
     settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
     settings.seed = options.seed;
-    settings.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000.0));
+    settings.timeout = timeoutDuration(options.timeoutSeconds);
     settings.isolate = !options.inProcess;
     settings.keepPluginOutput = options.pluginOutput;
 
@@ -72,15 +71,16 @@ void addValidateCommand(CLI::App& app) {
         "Checks, in order: " +
         names + ".");
     validate->add_option("PLUGIN", options->plugin,
-                         "VST 2.4 plug-in binary, LV2 bundle folder or LV2 URI (default: Ombrelux)");
+                         "VST 2.4 plug-in binary, LV2 bundle folder or LV2 URI (default: Ombrelux)")
+        ->check(nonEmpty("give a VST 2.4 binary, an LV2 bundle folder or an LV2 URI, or leave it out for Ombrelux"));
     validate->add_option("--format", options->format, "Without PLUGIN: which build of Ombrelux, vst (the default) or lv2")
-        ->check(CLI::IsMember({"vst", "lv2"}));
+        ->transform(oneOf({"vst", "lv2"}));
     validate->add_option("-c,--check", options->checks, "Run only these checks, by name or number; repeatable")
         ->delimiter(',');
     validate->add_option("--seed", options->seed, "Seed of the random values, to replay a run")->default_val(1);
     validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails")
         ->default_val(kDefaultTimeoutSeconds)
-        ->check(CLI::PositiveNumber);
+        ->check(timeoutSeconds());
     validate->add_flag("-v,--verbose", options->verbose, "Show what each check found and how long it took");
     validate->add_flag("--plugin-output", options->pluginOutput,
                        "Let the plug-in (and a sanitizer) print while the checks run");

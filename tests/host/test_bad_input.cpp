@@ -54,7 +54,66 @@ void truncatedOgg(const ScratchFolder& folder, std::uintmax_t bytes) {
 // Just past the headers, before the first complete audio page.
 void oggWithoutAudio(const ScratchFolder& folder) { truncatedOgg(folder, 6000); }
 
+/// The input and the output of an earlier render, which a failed one must keep.
+void inputAndEarlierTake(const ScratchFolder& folder) {
+    stereoInput(folder);
+    writeText(folder / "out.wav", "the previous take");
+}
+
+// Headers that disagree with the audio that follows them, as an interrupted copy or
+// an unfinished recording leaves them: 16-bit stereo, so four bytes per frame.
+constexpr int64_t kHeaderFrames = 4410;
+constexpr int64_t kFrameBytes = 4;
+
+enum class Container { Wav, Aiff };
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+/// The 16-bit test signal as in.wav or in.aiff, and where its audio chunk's header is.
+std::size_t writeIntact(const ScratchFolder& folder, Container container, const std::string& name) {
+    writeAudio(folder / name, testSignal(2, 44100, kHeaderFrames),
+               (container == Container::Wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF) | SF_FORMAT_PCM_16);
+    return bytesOf(folder / name).find(container == Container::Wav ? "data" : "SSND");
+}
+
+/// Audio beyond `frames` cut off, the header left promising all of it.
+void cutAfter(const ScratchFolder& folder, Container container, const std::string& name, int64_t frames) {
+    const std::size_t chunk = writeIntact(folder, container, name);
+    // AIFF's sound chunk has an offset and a block size before its samples.
+    const std::size_t audio = chunk + 8 + (container == Container::Aiff ? 8 : 0);
+    std::filesystem::resize_file(folder / name, audio + static_cast<std::size_t>(frames * kFrameBytes));
+}
+
+/// The audio chunk's size written as 0 (AIFF: only its prefix, and no frames in
+/// the common chunk either), the audio still there.
+void zeroInHeader(const ScratchFolder& folder, Container container, const std::string& name) {
+    const std::size_t chunk = writeIntact(folder, container, name);
+    std::string bytes = bytesOf(folder / name);
+    if (container == Container::Wav) {
+        bytes.replace(chunk + 4, 4, std::string(4, '\0'));
+    } else {
+        bytes.replace(chunk + 4, 4, std::string("\0\0\0\x08", 4));
+        const std::size_t common = bytes.find("COMM");
+        bytes.replace(common + 10, 4, std::string(4, '\0'));
+    }
+    writeBytes(folder / name, bytes);
+}
+
 const std::string kCrashingPlugin = fixturePath("crashes_in_process").string();
+// Hangs in its run call when given 7 frames.
+const std::string kHangingLv2Plugin = fixturePath("lv2/hangs").string();
+// Long enough for a loaded machine to load a plug-in well within it.
+const std::string kHangLimit = "1";
+const std::string kHangMessage = "did not return within 1 s while ";
 
 struct BadInput {
     const char* name;
@@ -149,6 +208,29 @@ const BadInput kBadInputs[] = {
      {"returned no effect"}},
     {"PluginCrashesWhileProcessing", stereoInput, {"in.wav", "out.wav", "--plugin", kCrashingPlugin},
      {"the plug-in '" + kCrashingPlugin + "' " + kSegfaultEnding, "while processing audio"}},
+    // A plug-in that never returns from a call is stopped, and named with the step.
+    {"PluginHangsOnLoad", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "--plugin", FIXTURE_HANGS_ON_LOAD_PATH},
+     {"the plug-in '" FIXTURE_HANGS_ON_LOAD_PATH "' ", kHangMessage + "loading", "--timeout"}},
+    {"PluginHangsSettingAParameter", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "-s", "Only=1", "--plugin", FIXTURE_HANGS_DESCRIBING_PATH},
+     {kHangMessage + "setting 'Only=1'"}},
+    {"PluginHangsWhileProcessing", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "--plugin", FIXTURE_HANGS_WHILE_PROCESSING_PATH},
+     {kHangMessage + "processing audio"}},
+    {"Lv2PluginHangsWhileProcessing", inputAndEarlierTake,
+     {"in.wav", "out.wav", "--timeout", kHangLimit, "-b", "7", "--plugin", kHangingLv2Plugin},
+     {kHangMessage + "processing audio"}},
+    {"WavWhoseAudioIsAllCutOff", [](const ScratchFolder& f) { cutAfter(f, Container::Wav, "in.wav", 0); },
+     {"in.wav", "out.wav"}, {"'in.wav'", "no audio could be decoded", "promises 4410 frames"}},
+    {"AiffWhoseAudioIsAllCutOff", [](const ScratchFolder& f) { cutAfter(f, Container::Aiff, "in.aiff", 0); },
+     {"in.aiff", "out.wav"}, {"'in.aiff'", "no audio could be decoded", "promises 4410 frames"}},
+    // Names left empty, as an unset shell variable leaves them, never mean the default.
+    {"EmptyPluginName", stereoInput, {"in.wav", "out.wav", "--plugin", ""},
+     {"--plugin: is empty", "leave --plugin out"}},
+    {"EmptyProgram", stereoInput, {"in.wav", "out.wav", "-p", ""}, {"--program: is empty", "index"}},
+    {"SettingWithoutName", stereoInput, {"in.wav", "out.wav", "-s", "=1"}, {"'=1'", "NAME=VALUE", "no name"}},
+    {"SettingWithEmptyValue", stereoInput, {"in.wav", "out.wav", "-s", "Gain="}, {"'Gain='", "NAME=VALUE", "no value"}},
     {"PluginWithAbsurdCounts", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_counts")},
      {"reports 100000000 parameters", "refusing"}},
     {"PluginWithAbsurdDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_delay")},
@@ -206,6 +288,113 @@ TEST(RenderWarnings, InputWithoutItsEndSaysHowMuchWasRead) {
     EXPECT_GT(written.frames(), 0);
     EXPECT_NE(run.err.find(std::to_string(written.frames()) + " frames were read and rendered"), std::string::npos)
         << run.err;
+}
+
+struct HeaderCase {
+    const char* name;
+    Container container;
+    bool zeroed;               // else cut short
+    int64_t framesRendered;
+    std::string warning;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class HeaderDisagreesWithData : public ::testing::TestWithParam<HeaderCase> {};
+
+// libsndfile goes by the file's length where a header promises more, and reads
+// nothing where it says 0; the render warns with both numbers, and reads what is there.
+TEST_P(HeaderDisagreesWithData, RendersWhatIsThereAndWarnsWithBothNumbers) {
+    const HeaderCase& c = GetParam();
+    ScratchFolder folder;
+    const std::string input = c.container == Container::Wav ? "in.wav" : "in.aiff";
+    const std::string intact = c.container == Container::Wav ? "intact.wav" : "intact.aiff";
+    writeIntact(folder, c.container, intact);
+    if (c.zeroed) {
+        zeroInHeader(folder, c.container, input);
+    } else {
+        cutAfter(folder, c.container, input, c.framesRendered);
+    }
+
+    const HostRun run = runHost({"render", input, "out.wav", "--float"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'" + input + "'"), std::string::npos) << run.err;
+    ASSERT_EQ(runHost({"render", intact, "whole.wav", "--float"}, folder.path()).exitCode, 0);
+
+    const Audio written = readAudio(folder / "out.wav");
+    const Audio whole = readAudio(folder / "whole.wav");
+    ASSERT_EQ(written.frames(), c.framesRendered);
+    if (c.zeroed) {
+        EXPECT_EQ(written.samples, whole.samples) << "the audio after the header is read as it stands";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderDisagreesWithData,
+    ::testing::Values(
+        HeaderCase{"WavCutShort", Container::Wav, false, 2500,
+                   "ended after 2500 frames, but its header promises 4410"},
+        HeaderCase{"AiffCutShort", Container::Aiff, false, 2500,
+                   "ended after 2500 frames, but its header promises 4410"},
+        HeaderCase{"WavSaysZero", Container::Wav, true, kHeaderFrames,
+                   "says it holds 0 frames, but 4410 follow it"},
+        HeaderCase{"AiffSaysZero", Container::Aiff, true, kHeaderFrames,
+                   "says it holds 0 frames, but 4410 follow it"}),
+    [](const ::testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+struct BadOptionValue {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+void PrintTo(const BadOptionValue& c, std::ostream* os) { *os << c.name; }
+
+class BadOptionValueTest : public ::testing::TestWithParam<BadOptionValue> {};
+
+// A value no command can use is refused before anything runs, with a plain
+// message saying what is accepted, never the option parser's internals.
+TEST_P(BadOptionValueTest, IsRefusedSayingWhatIsAccepted) {
+    ScratchFolder folder;
+    const HostRun run = runHost(GetParam().arguments, folder.path());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_LT(run.exitCode, 128) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ScratchFolder::entriesOf(folder.path()).empty());
+}
+
+const std::string kTimeoutRange = "--timeout: must be a number of seconds from 0.001 to 86400, not ";
+const std::string kFormatChoices = "--format: must be one of: vst, lv2 (not ";
+const std::string kEmptyPlugin = "is empty; give a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
+
+const BadOptionValue kBadOptionValues[] = {
+    {"FormatUnknown", {"info", "--format", "LV3"}, kFormatChoices + "'LV3')"},
+    {"FormatAsNumber", {"info", "--format", "1"}, kFormatChoices + "'1')"},
+    {"FormatAsNumberRender", {"render", "in.wav", "out.wav", "--format", "0"}, kFormatChoices + "'0')"},
+    {"FormatAsNumberValidate", {"validate", "--format", "1"}, kFormatChoices + "'1')"},
+    {"TimeoutZero", {"render", "in.wav", "out.wav", "--timeout", "0"}, kTimeoutRange + "'0'"},
+    {"TimeoutNegative", {"validate", "--timeout", "-1"}, kTimeoutRange + "'-1'"},
+    {"TimeoutBeyondADay", {"validate", "--timeout", "1e10"}, kTimeoutRange + "'1e10'"},
+    {"TimeoutNaN", {"info", "--timeout", "nan"}, kTimeoutRange + "'nan'"},
+    {"TimeoutInfinite", {"demo", "--timeout", "inf"}, kTimeoutRange + "'inf'"},
+    {"TimeoutNotANumber", {"demo", "--timeout", "10s"}, kTimeoutRange + "'10s'"},
+    {"EmptyPluginInfo", {"info", "--plugin", ""}, "--plugin: " + kEmptyPlugin},
+    {"EmptyPluginDemo", {"demo", "--plugin", ""}, "--plugin: " + kEmptyPlugin},
+    {"EmptyPluginValidate", {"validate", ""}, kEmptyPlugin},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadOptionValueTest, ::testing::ValuesIn(kBadOptionValues),
+                         [](const ::testing::TestParamInfo<BadOptionValue>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(OptionValues, FormatIsTakenInAnyCase) {
+    ScratchFolder folder;
+    const HostRun run = runHost({"info", "--format", "LV2"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("LV2"), std::string::npos) << run.out;
 }
 
 struct MistypedCommand {

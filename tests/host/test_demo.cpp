@@ -2,6 +2,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "audio_fixture.h"
@@ -41,6 +43,45 @@ TEST(Demo, WritesTheSignalOneFilePerProgramAndThePicture) {
 
     const auto entries = ScratchFolder::entriesOf(folder / "out");
     EXPECT_EQ(entries.size(), std::size(kProgramFiles) + 2) << "only the signal, the renders and the picture";
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder that already holds a file of one of the demo's names: the user's, not
+// ours to replace. The demo names it and stops before writing anything.
+class DemoOverExistingFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DemoOverExistingFile, IsRefusedWithTheFileNamedAndLeftAsItWas) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder / "out");
+    std::ofstream(folder / "out" / GetParam()) << "mine\n";
+    std::ofstream(folder / "out" / "notes.txt") << "mine too\n";
+
+    const HostRun run = runHost({"demo", "out", "--quiet"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(std::string("refusing to replace files in 'out': ") + GetParam()), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("--force"), std::string::npos) << run.err;
+    EXPECT_EQ(contentsOf(folder / "out" / GetParam()), "mine\n");
+    EXPECT_EQ(ScratchFolder::entriesOf(folder / "out").size(), 2u) << "nothing else written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DemoOverExistingFile,
+                         ::testing::Values("input.wav", "3-hard-rock.wav", "ombrelux-demo.png"));
+
+TEST(Demo, ForceReplacesTheFilesOfItsNamesAndNothingElse) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder / "out");
+    std::ofstream(folder / "out" / "input.wav") << "mine\n";
+    std::ofstream(folder / "out" / "notes.txt") << "mine too\n";
+
+    const HostRun run = runHost({"demo", "out", "--quiet", "--force"}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(readAudio(folder / "out" / "input.wav").frames(), 0);
+    EXPECT_EQ(contentsOf(folder / "out" / "notes.txt"), "mine too\n");
 }
 
 }  // namespace
