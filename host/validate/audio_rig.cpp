@@ -34,12 +34,12 @@ std::vector<float*> AudioBuffer::pointersAt(std::size_t offset) {
     return pointers;
 }
 
-AudioBuffer inputBufferFor(const CheckedInstance& instance, std::size_t frames) {
-    return AudioBuffer(instance.numInputs(), frames);
+AudioBuffer inputBufferFor(const Plugin& instance, std::size_t frames) {
+    return AudioBuffer(instance.audioInputs(), frames);
 }
 
-AudioBuffer outputBufferFor(const CheckedInstance& instance, std::size_t frames) {
-    return AudioBuffer(instance.numOutputs(), frames);
+AudioBuffer outputBufferFor(const Plugin& instance, std::size_t frames) {
+    return AudioBuffer(instance.audioOutputs(), frames);
 }
 
 void fillTestSignal(AudioBuffer& buffer, SeededRandom& random, float peak) {
@@ -62,14 +62,14 @@ void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation) {
     }
 }
 
-void processSpan(CheckedInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
+void processSpan(Plugin& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
                  int frames) {
     std::vector<float*> inputs = input.pointersAt(offset);
     std::vector<float*> outputs = output.pointersAt(offset);
-    instance.process(inputs.data(), outputs.data(), frames);
+    instance.processOnBuffers(inputs.data(), outputs.data(), frames);
 }
 
-AudioBuffer render(CheckedInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths) {
+AudioBuffer render(Plugin& instance, const AudioBuffer& input, const std::vector<int>& lengths) {
     AudioBuffer source = input;  // plug-ins may write to their inputs
     AudioBuffer output = outputBufferFor(instance, input.frames());
     std::size_t position = 0;

@@ -12,7 +12,7 @@
 
 #include "host/validate/check_context.h"
 #include "host/validate/check_result.h"
-#include "host/validate/checked_instance.h"
+#include "host/validate/open_instance.h"
 #include "host/validate/seeded_random.h"
 
 /// The level of the test signal: loud, with headroom for plug-ins that add gain.
@@ -35,8 +35,8 @@ private:
     std::size_t frames_;
 };
 
-AudioBuffer inputBufferFor(const CheckedInstance& instance, std::size_t frames);
-AudioBuffer outputBufferFor(const CheckedInstance& instance, std::size_t frames);
+AudioBuffer inputBufferFor(const Plugin& instance, std::size_t frames);
+AudioBuffer outputBufferFor(const Plugin& instance, std::size_t frames);
 
 /// A different tone on each channel with noise on top, peaking near `peak`.
 void fillTestSignal(AudioBuffer& buffer, SeededRandom& random, float peak = kTestSignalPeak);
@@ -45,12 +45,12 @@ void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation);
 
 /// One process call over `frames` frames from `offset` on, with the input and
 /// output buffers given (they may be the same buffer).
-void processSpan(CheckedInstance& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
+void processSpan(Plugin& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
                  int frames);
 
 /// Sends all of `input` through the instance in consecutive calls whose lengths
 /// follow `lengths` (repeated as needed; the last call may be shorter).
-AudioBuffer render(CheckedInstance& instance, const AudioBuffer& input, const std::vector<int>& lengths);
+AudioBuffer render(Plugin& instance, const AudioBuffer& input, const std::vector<int>& lengths);
 
 struct SamplePosition {
     int channel = 0;

@@ -85,7 +85,7 @@ CheckResult checkBadSamples(const CheckContext& context) {
             context.step(where);
             const InstanceSetup setup{kReferenceRate, kAnnouncedBlockSize, program.index};
             auto clean = startInstance(context, setup);
-            if (clean->numInputs() < 1 || clean->numOutputs() < 1) {
+            if (clean->audioInputs() < 1 || clean->audioOutputs() < 1) {
                 findings.warn("no input or no output to send bad samples through");
                 return findings.result("nothing tried");
             }

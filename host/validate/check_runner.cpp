@@ -11,7 +11,7 @@
 #include "host/formats/lv2/lv2_presets.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/open_plugin.h"
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
 #include "host/validate/text_probe.h"
 
 namespace {
@@ -68,7 +68,7 @@ std::string uniqueIdText(VstInt32 id) {
     return "'" + characters + "' (" + hex + ")";
 }
 
-std::string identityLine(const PluginIdentity& id) {
+std::string identityLine(const Vst2Identity& id) {
     return quotedText(id.effectName) + " by " + quotedText(id.vendor) + ", ID " + uniqueIdText(id.uniqueId) + ", " +
            std::to_string(id.numInputs) + " in / " + std::to_string(id.numOutputs) + " out, " +
            counted(id.numParams, "parameter") + ", " + counted(id.numPrograms, "program") + ", delay " +
@@ -115,7 +115,7 @@ std::string describePlugin(const RunSettings& settings) {
             step("loading the library");
             auto library = std::make_shared<const PluginLibrary>(settings.plugin);
             step("starting an effect");
-            const PluginInstance instance(library);
+            const Vst2Instance instance(library);
             step("asking for its identity");
             return identityLine(instance.identity());
         },

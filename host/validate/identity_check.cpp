@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
 #include "host/validate/checks.h"
 #include "host/validate/lv2_checks.h"
 #include "host/validate/text_probe.h"
@@ -73,7 +73,7 @@ void checkRecord(Findings& findings, const AEffect& effect) {
         findings.warn("the unique ID is 0; hosts tell plug-ins and their saved state apart by it");
 }
 
-void checkIdentityAnswers(Findings& findings, const PluginInstance& instance, const CheckContext& context) {
+void checkIdentityAnswers(Findings& findings, const Vst2Instance& instance, const CheckContext& context) {
     context.step("effect name, vendor and product");
     judgeText(findings, probeText(instance, effGetEffectName), kEffectNameRule, "effect name");
     judgeText(findings, probeText(instance, effGetVendorString), kVendorTextRule, "vendor string");
@@ -101,7 +101,7 @@ void checkIdentityAnswers(Findings& findings, const PluginInstance& instance, co
     }
 }
 
-void checkTexts(Findings& findings, const PluginInstance& instance, const CheckContext& context) {
+void checkTexts(Findings& findings, const Vst2Instance& instance, const CheckContext& context) {
     const struct {
         VstInt32 opcode;
         const char* what;
@@ -127,7 +127,7 @@ CheckResult checkIdentity(const CheckContext& context) {
     Findings findings;
     if (context.format == PluginFormat::Lv2) return findings.result(lv2Identity(findings, context));
     context.step("opening");
-    PluginInstance instance(context.library);
+    Vst2Instance instance(context.library);
     checkRecord(findings, *instance.effect());
     checkIdentityAnswers(findings, instance, context);
     checkTexts(findings, instance, context);

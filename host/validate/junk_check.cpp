@@ -8,9 +8,9 @@
 
 #include "host/validate/audio_rig.h"
 #include "host/validate/checks.h"
-#include "host/validate/lv2_checked_instance.h"
+#include "host/validate/open_instance.h"
 #include "host/validate/lv2_checks.h"
-#include "host/validate/vst_checked_instance.h"
+#include "host/validate/open_instance.h"
 #include "host/validate/text_probe.h"
 
 namespace {
@@ -36,7 +36,7 @@ std::vector<std::string> junkQueries(SeededRandom& random) {
     return queries;
 }
 
-void unknownOpcodes(Findings& findings, const PluginInstance& instance, const CheckContext& context) {
+void unknownOpcodes(Findings& findings, const Vst2Instance& instance, const CheckContext& context) {
     std::vector<VstInt32> opcodes(std::begin(kNegativeOpcodes), std::end(kNegativeOpcodes));
     for (VstInt32 opcode = kFirstUnknownOpcode; opcode <= kLastUnknownOpcode; ++opcode) opcodes.push_back(opcode);
     std::string answered;
@@ -48,7 +48,7 @@ void unknownOpcodes(Findings& findings, const PluginInstance& instance, const Ch
     if (!answered.empty()) findings.warn("answers unknown opcodes with something other than 0:" + answered);
 }
 
-void junkCanDo(Findings& findings, const PluginInstance& instance, const CheckContext& context, SeededRandom& random) {
+void junkCanDo(Findings& findings, const Vst2Instance& instance, const CheckContext& context, SeededRandom& random) {
     int yes = 0;
     std::string example;
     for (std::string query : junkQueries(random)) {
@@ -60,7 +60,7 @@ void junkCanDo(Findings& findings, const PluginInstance& instance, const CheckCo
     if (yes > 0) findings.warn("says yes to " + std::to_string(yes) + " junk canDo queries, e.g. " + example);
 }
 
-void nullTexts(const PluginInstance& instance, const CheckContext& context) {
+void nullTexts(const Vst2Instance& instance, const CheckContext& context) {
     // A null text asks whether the plug-in can convert texts at all.
     for (VstInt32 index = 0; index < instance.numParams(); ++index) {
         context.step("string2Parameter of parameter " + std::to_string(index) + " with a null text");
@@ -77,15 +77,15 @@ CheckResult checkJunk(const CheckContext& context) {
     SeededRandom random(context.seed, "junk");
     auto instance = startInstance(context);
     std::string tried;
-    if (auto* vst = dynamic_cast<VstCheckedInstance*>(instance.get())) {
-        unknownOpcodes(findings, vst->effect(), context);
-        junkCanDo(findings, vst->effect(), context, random);
-        nullTexts(vst->effect(), context);
+    if (auto* vst = dynamic_cast<Vst2Plugin*>(instance.get())) {
+        unknownOpcodes(findings, vst->instance(), context);
+        junkCanDo(findings, vst->instance(), context, random);
+        nullTexts(vst->instance(), context);
         tried = "opcodes " + std::to_string(kFirstUnknownOpcode) + " to " + std::to_string(kLastUnknownOpcode) +
                 " and negative ones answered 0; empty, long and " + std::to_string(kRandomQueries) +
                 " random canDo queries not answered yes; null texts taken";
     } else {
-        tried = lv2JunkQueries(findings, dynamic_cast<Lv2CheckedInstance&>(*instance), context, junkQueries(random));
+        tried = lv2JunkQueries(findings, dynamic_cast<Lv2Plugin&>(*instance), context, junkQueries(random));
     }
 
     context.step("processing after the junk");

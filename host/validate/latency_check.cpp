@@ -44,14 +44,14 @@ struct Measurement {
 Measurement measureAt(const CheckContext& context, float rate, SeededRandom& random) {
     auto instance = startInstance(context, {rate, kAnnouncedBlockSize, std::nullopt});
     Measurement m;
-    m.reportedBefore = instance->latency();
+    m.reportedBefore = reportedLatency(*instance);
     AudioBuffer warmUp = inputBufferFor(*instance, kWarmUpFrames);
     fillNoise(warmUp, random, kNoiseDeviation);
     render(*instance, warmUp, {kAnnouncedBlockSize});
     // Some plug-ins settle their delay only once audio runs and tell the host through
     // ioChanged; what they report then is what a host compensates.
     // LV2 plug-ins write their latency port only while they run.
-    m.reported = instance->latency().value_or(0);
+    m.reported = reportedLatency(*instance).value_or(0);
     if (m.reported > kMostLagSearched) {
         m.obstacle = Obstacle::BeyondSearch;
         return m;
@@ -104,7 +104,7 @@ CheckResult checkLatency(const CheckContext& context) {
     SeededRandom random(context.seed, "latency");
     {
         const auto instance = openInstance(context);
-        if (instance->numInputs() < 1 || instance->numOutputs() < 1) {
+        if (instance->audioInputs() < 1 || instance->audioOutputs() < 1) {
             findings.warn("no input or no output to measure a delay through");
             return findings.result("nothing measured");
         }

@@ -18,7 +18,7 @@ constexpr int kOpenCloseCycles = 50;
 constexpr int kInstancesAtOnce = 33;
 
 /// One announced block of the test signal through the instance.
-AudioBuffer processOneBlock(CheckedInstance& instance, const AudioBuffer& signal) {
+AudioBuffer processOneBlock(Plugin& instance, const AudioBuffer& signal) {
     AudioBuffer input = signal;
     AudioBuffer output = outputBufferFor(instance, input.frames());
     processSpan(instance, input, output, 0, static_cast<int>(input.frames()));
@@ -30,10 +30,10 @@ std::string carelessVstCalls(const CheckContext& context, const AudioBuffer& sig
     auto instance = openInstance(context);
     processOneBlock(*instance, signal);
     context.step("processing after resume");
-    instance->switchOn();
+    instance->activate();
     processOneBlock(*instance, signal);
     context.step("processing after suspend");
-    instance->switchOff();
+    instance->deactivate();
     processOneBlock(*instance, signal);
     context.step("closing after processing while off");
     return "processing before resume and after suspend";
@@ -51,8 +51,8 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
     context.step("activate, run, deactivate, activate again");
     auto instance = startInstance(context);
     processOneBlock(*instance, other);
-    instance->switchOff();
-    instance->switchOn();
+    instance->deactivate();
+    instance->activate();
     context.step("running after activating again");
     const AudioBuffer again = processOneBlock(*instance, signal);
     if (auto first = firstDifference(expected, again)) {
@@ -60,7 +60,7 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
                       describeDifference(expected, again, *first));
     }
     context.step("deactivating and freeing");
-    instance->switchOff();
+    instance->deactivate();
     instance.reset();
     return "an instance freed without activating, activate again clears what earlier audio left";
 }
@@ -72,7 +72,7 @@ CheckResult checkLifecycle(const CheckContext& context) {
     SeededRandom random(context.seed, "lifecycle");
 
     context.step("opening the first instance");
-    std::unique_ptr<CheckedInstance> probe = openInstance(context);
+    std::unique_ptr<Plugin> probe = openInstance(context);
     AudioBuffer signal = inputBufferFor(*probe, kAnnouncedBlockSize);
     fillTestSignal(signal, random);
     probe.reset();
@@ -84,7 +84,7 @@ CheckResult checkLifecycle(const CheckContext& context) {
     }
 
     context.step("opening " + std::to_string(kInstancesAtOnce) + " instances");
-    std::vector<std::unique_ptr<CheckedInstance>> instances;
+    std::vector<std::unique_ptr<Plugin>> instances;
     for (int i = 0; i < kInstancesAtOnce; ++i) {
         instances.push_back(startInstance(context));
         processOneBlock(*instances.back(), signal);

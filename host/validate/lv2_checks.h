@@ -9,7 +9,7 @@
 #include "host/validate/audio_rig.h"
 #include "host/validate/check_context.h"
 #include "host/validate/check_result.h"
-#include "host/validate/lv2_checked_instance.h"
+#include "host/validate/open_instance.h"
 
 /// Activate before any port is connected, and optional ports left unconnected; the
 /// first must give `expected` for `input` in calls of `blockLength`.
@@ -21,7 +21,7 @@ std::string lv2OddCalls(Findings& findings, const CheckContext& context, const A
 std::string lv2Identity(Findings& findings, const CheckContext& context);
 
 /// Extension queries for `junk` as URIs, which must be answered with nothing.
-std::string lv2JunkQueries(Findings& findings, Lv2CheckedInstance& instance, const CheckContext& context,
+std::string lv2JunkQueries(Findings& findings, Lv2Plugin& instance, const CheckContext& context,
                            const std::vector<std::string>& junk);
 
 /// Every control input swept over its range while running, then set below, above,

@@ -39,7 +39,7 @@ const OddValue kOddValues[] = {
     {"NaN", [](const ParameterInfo&) { return std::numeric_limits<float>::quiet_NaN(); }, false},
 };
 
-std::string controlLabel(const Lv2PortInfo& port) { return "control " + port.control.symbol; }
+std::string controlLabel(const ParameterInfo& control) { return "control " + control.symbol; }
 
 /// An instance of its own with a block of the test signal; made afresh when an odd
 /// value has left the plug-in's state broken, so that the next control is judged
@@ -53,11 +53,11 @@ public:
         fillTestSignal(input_, random);
     }
 
-    Lv2CheckedInstance& instance() { return *instance_; }
+    Lv2Plugin& instance() { return *instance_; }
 
     void renew() {
-        instance_ = std::make_unique<Lv2CheckedInstance>(context_.lv2, kReferenceRate, kAnnouncedBlockSize);
-        instance_->switchOn();
+        instance_ = openLv2Instance(context_);
+        instance_->activate();
     }
 
     /// Runs `frames` of the test signal; false when the plug-in changed the port.
@@ -75,26 +75,25 @@ public:
 
 private:
     const CheckContext& context_;
-    std::unique_ptr<Lv2CheckedInstance> instance_;
+    std::unique_ptr<Lv2Plugin> instance_;
     AudioBuffer input_{0, 0};
     AudioBuffer output_{0, 0};
 };
 
 /// Returns false after the first finding, so that one control is reported once.
 bool sweep(Findings& findings, Runner& runner, int index) {
-    Lv2CheckedInstance& instance = runner.instance();
-    const Lv2PortInfo& port = instance.control(index);
-    const ParameterInfo& info = port.control;
+    Lv2Plugin& instance = runner.instance();
+    const ParameterInfo info = instance.parameterInfo(index);
     for (int step = 0; step <= kSweepSteps; ++step) {
-        instance.setParameterFraction(index, static_cast<float>(step) / kSweepSteps);
+        setParameterFraction(instance, index, static_cast<float>(step) / kSweepSteps);
         const float value = instance.parameter(index);
         if (!runner.run(index, kSweepBlock)) {
-            findings.fail(controlLabel(port) + " is written by the plug-in: " + shortNumber(value) + " became " +
+            findings.fail(controlLabel(info) + " is written by the plug-in: " + shortNumber(value) + " became " +
                           shortNumber(instance.parameter(index)));
             return false;
         }
         if (auto bad = runner.nonFinite(kSweepBlock)) {
-            findings.fail("non-finite output with " + controlLabel(port) + " at " + shortNumber(value) + " (range " +
+            findings.fail("non-finite output with " + controlLabel(info) + " at " + shortNumber(value) + " (range " +
                           shortNumber(info.minimum) + " to " + shortNumber(info.maximum) + "), " +
                           describePosition(*bad));
             return false;
@@ -105,16 +104,16 @@ bool sweep(Findings& findings, Runner& runner, int index) {
 
 /// Returns whether the plug-in's output was left non-finite for good.
 bool oddValues(Findings& findings, Runner& runner, int index, const CheckContext& context) {
-    Lv2CheckedInstance& instance = runner.instance();
-    const Lv2PortInfo& port = instance.control(index);
+    Lv2Plugin& instance = runner.instance();
+    const ParameterInfo port = instance.parameterInfo(index);
     for (const OddValue& odd : kOddValues) {
-        const float value = odd.value(port.control);
+        const float value = odd.value(port);
         const std::string what = controlLabel(port) + " at " + shortNumber(value) + " (" + odd.name + ")";
         context.step(what);
         instance.setParameter(index, value);
         runner.run(index, kAnnouncedBlockSize);
         const auto during = runner.nonFinite(kAnnouncedBlockSize);
-        instance.setParameter(index, port.control.defaultValue);
+        instance.setParameter(index, port.defaultValue);
         bool recovered = false;
         for (int block = 0; block < kRecoveryBlocks && !recovered; ++block) {
             runner.run(index, kAnnouncedBlockSize);
@@ -142,15 +141,15 @@ bool oddValues(Findings& findings, Runner& runner, int index, const CheckContext
 
 std::string lv2ControlSweep(Findings& findings, const CheckContext& context, SeededRandom& random) {
     Runner runner(context, random);
-    const int count = runner.instance().numParams();
+    const int count = runner.instance().parameterCount();
     for (int index = 0; index < count; ++index) {
-        const Lv2PortInfo port = runner.instance().control(index);
+        const ParameterInfo port = runner.instance().parameterInfo(index);
         context.step("sweeping " + controlLabel(port));
         bool broken = !sweep(findings, runner, index);
         if (!broken) {
             broken = oddValues(findings, runner, index, context);
         }
-        runner.instance().setParameter(index, port.control.defaultValue);
+        runner.instance().setParameter(index, port.defaultValue);
         if (broken) runner.renew();
     }
     return counted(count, "control input") + " swept over " + std::to_string(kSweepSteps) +

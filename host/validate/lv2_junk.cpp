@@ -7,7 +7,7 @@
 #include "host/validate/lv2_checks.h"
 #include "host/validate/report_text.h"
 
-std::string lv2JunkQueries(Findings& findings, Lv2CheckedInstance& instance, const CheckContext& context,
+std::string lv2JunkQueries(Findings& findings, Lv2Plugin& instance, const CheckContext& context,
                            const std::vector<std::string>& junk) {
     int answered = 0;
     std::string example;

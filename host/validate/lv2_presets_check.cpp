@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/plugin_load_error.h"
 #include "host/validate/lv2_checks.h"
 #include "host/validate/report_text.h"
 
@@ -18,19 +18,19 @@ constexpr int kRandomChanges = 99;
 constexpr int kProcessEvery = 4;
 constexpr int kShortBlock = 64;
 
-std::vector<uint32_t> valueBits(const CheckedInstance& instance) {
+std::vector<uint32_t> valueBits(const Plugin& instance) {
     std::vector<uint32_t> bits;
-    for (int i = 0; i < instance.numParams(); ++i) bits.push_back(std::bit_cast<uint32_t>(instance.parameter(i)));
+    for (int i = 0; i < instance.parameterCount(); ++i) bits.push_back(std::bit_cast<uint32_t>(instance.parameter(i)));
     return bits;
 }
 
 /// Applies one preset and judges what it wrote; false when it could not be applied.
-bool applyAndJudge(Findings& findings, Lv2CheckedInstance& instance, int index, AudioBuffer& input,
+bool applyAndJudge(Findings& findings, Lv2Plugin& instance, int index, AudioBuffer& input,
                    AudioBuffer& output) {
     const std::string label = "preset " + quotedText(instance.programName(index));
     const std::size_t unknownBefore = instance.unknownPresetSymbols().size();
     try {
-        instance.setProgram(index);
+        instance.selectProgram(index);
     } catch (const PluginLoadError& error) {
         findings.fail(label + " cannot be applied: " + error.what());
         return false;
@@ -39,7 +39,7 @@ bool applyAndJudge(Findings& findings, Lv2CheckedInstance& instance, int index, 
         findings.warn(label + " sets " + quotedText(instance.unknownPresetSymbols()[unknownBefore]) +
                       ", which is no control input of the plug-in");
     }
-    for (int i = 0; i < instance.numParams(); ++i) {
+    for (int i = 0; i < instance.parameterCount(); ++i) {
         const ParameterInfo info = instance.parameterInfo(i);
         const float value = instance.parameter(i);
         if (!(value >= info.minimum && value <= info.maximum)) {
@@ -66,8 +66,8 @@ std::string lv2Presets(Findings& findings, const CheckContext& context, SeededRa
     const std::string noMeaning =
         "no LV2 meaning: program numbers and names (hosts apply presets by writing ports, the plug-in is not told)";
     auto instance = startInstance(context);
-    auto& lv2 = dynamic_cast<Lv2CheckedInstance&>(*instance);
-    const int count = lv2.numPrograms();
+    auto& lv2 = dynamic_cast<Lv2Plugin&>(*instance);
+    const int count = lv2.programCount();
     if (count == 0) return "no presets; " + noMeaning;
     AudioBuffer input = inputBufferFor(lv2, kShortBlock);
     fillTestSignal(input, random);
@@ -79,7 +79,7 @@ std::string lv2Presets(Findings& findings, const CheckContext& context, SeededRa
     if (findings.failed()) return counted(count, "preset") + " applied";
     context.step(std::to_string(kRandomChanges) + " random preset changes");
     for (int change = 1; change <= kRandomChanges; ++change) {
-        lv2.setProgram(static_cast<int>(random.between(0, count - 1)));
+        lv2.selectProgram(static_cast<int>(random.between(0, count - 1)));
         if (change % kProcessEvery != 0) continue;
         AudioBuffer source = input;
         processSpan(lv2, source, output, 0, kShortBlock);

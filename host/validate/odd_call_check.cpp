@@ -24,7 +24,7 @@ constexpr float kUntouched = -1234.5f;
 
 /// Renders like `render`, with calls of 0 and -1 frames before every block; counts
 /// the empty calls that wrote into the output.
-AudioBuffer renderWithEmptyCalls(CheckedInstance& instance, std::span<const int> emptyCounts, const AudioBuffer& input,
+AudioBuffer renderWithEmptyCalls(Plugin& instance, std::span<const int> emptyCounts, const AudioBuffer& input,
                                  int& writingCalls) {
     AudioBuffer source = input;
     AudioBuffer output = outputBufferFor(instance, input.frames());
@@ -48,14 +48,14 @@ AudioBuffer renderWithEmptyCalls(CheckedInstance& instance, std::span<const int>
 }
 
 /// Renders with every output that has an input of the same number sharing its buffer.
-AudioBuffer renderInPlace(CheckedInstance& instance, const AudioBuffer& input) {
-    const int shared = std::max(instance.numInputs(), instance.numOutputs());
+AudioBuffer renderInPlace(Plugin& instance, const AudioBuffer& input) {
+    const int shared = std::max(instance.audioInputs(), instance.audioOutputs());
     AudioBuffer buffers(shared, input.frames());
     for (int c = 0; c < input.channels(); ++c) buffers.channel(c) = input.channel(c);
     for (std::size_t position = 0; position < input.frames(); position += kBlockLength) {
         const auto length = static_cast<int>(std::min<std::size_t>(kBlockLength, input.frames() - position));
         std::vector<float*> pointers = buffers.pointersAt(position);
-        instance.process(pointers.data(), pointers.data(), length);
+        instance.processOnBuffers(pointers.data(), pointers.data(), length);
     }
     AudioBuffer output = outputBufferFor(instance, input.frames());
     for (int c = 0; c < output.channels(); ++c) output.channel(c) = buffers.channel(c);

@@ -11,7 +11,7 @@
 #include "host/validate/checks.h"
 #include "host/validate/lv2_checks.h"
 #include "host/validate/text_probe.h"
-#include "host/validate/vst_checked_instance.h"
+#include "host/validate/open_instance.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ constexpr int kAutomationBlock = 64;
 constexpr int kMostChangesPerBlock = 16;
 constexpr float kOutOfRangeValues[] = {-1.0f, 2.0f, 1e30f};
 
-std::string parameterLabel(const PluginInstance& instance, VstInt32 index) {
+std::string parameterLabel(const Vst2Instance& instance, VstInt32 index) {
     return "parameter " + std::to_string(index) + " " + quotedText(instance.parameterName(index));
 }
 
 /// Sets 0, 0.01, ... 1 and reads each back; returns whether the read-backs follow
 /// the values set (a stepped parameter rounds them, which is its right).
-bool sweep(Findings& findings, PluginInstance& instance, VstInt32 index) {
+bool sweep(Findings& findings, Vst2Instance& instance, VstInt32 index) {
     const std::string label = parameterLabel(instance, index);
     bool follows = true;
     bool rangeReported = false;
@@ -60,7 +60,7 @@ bool sweep(Findings& findings, PluginInstance& instance, VstInt32 index) {
 }
 
 /// VST 2.4: every parameter swept 0 to 1, read back and shown.
-std::string vstSweeps(Findings& findings, PluginInstance& instance, const CheckContext& context) {
+std::string vstSweeps(Findings& findings, Vst2Instance& instance, const CheckContext& context) {
     const VstInt32 count = instance.numParams();
     std::vector<std::string> quantised;
     for (VstInt32 index = 0; index < count; ++index) {
@@ -76,7 +76,7 @@ std::string vstSweeps(Findings& findings, PluginInstance& instance, const CheckC
 }
 
 /// VST 2.4: values a host should never send, each followed by a block.
-std::string vstOutOfRange(Findings& findings, PluginInstance& instance, const CheckContext& context,
+std::string vstOutOfRange(Findings& findings, Vst2Instance& instance, const CheckContext& context,
                           AudioBuffer& input, AudioBuffer& output) {
     for (VstInt32 index = 0; index < instance.numParams(); ++index) {
         for (float value : kOutOfRangeValues) {
@@ -104,9 +104,9 @@ CheckResult checkParameters(const CheckContext& context) {
     Findings findings;
     SeededRandom random(context.seed, "parameters");
     auto instance = startInstance(context);
-    const int count = instance->numParams();
-    auto* vst = dynamic_cast<VstCheckedInstance*>(instance.get());
-    std::string tried = vst != nullptr ? vstSweeps(findings, vst->effect(), context)
+    const int count = instance->parameterCount();
+    auto* vst = dynamic_cast<Vst2Plugin*>(instance.get());
+    std::string tried = vst != nullptr ? vstSweeps(findings, vst->instance(), context)
                                        : lv2ControlSweep(findings, context, random);
 
     context.step("random values at every block while processing");
@@ -118,7 +118,7 @@ CheckResult checkParameters(const CheckContext& context) {
     for (std::size_t position = 0; position + kAutomationBlock <= frames; position += kAutomationBlock) {
         for (int change = 0; change < changesPerBlock; ++change) {
             const auto index = static_cast<int>(count <= kMostChangesPerBlock ? change : random.between(0, count - 1));
-            instance->setParameterFraction(index, random.unit());
+            setParameterFraction(*instance, index, random.unit());
         }
         processSpan(*instance, input, output, position, kAutomationBlock);
     }
@@ -126,6 +126,6 @@ CheckResult checkParameters(const CheckContext& context) {
         findings.fail("non-finite output under random automation, " + describePosition(*bad));
     }
     tried += ", " + shortNumber(kAutomationSeconds) + " s of random automation with finite output";
-    if (vst != nullptr) tried += ", " + vstOutOfRange(findings, vst->effect(), context, input, output);
+    if (vst != nullptr) tried += ", " + vstOutOfRange(findings, vst->instance(), context, input, output);
     return findings.result(tried);
 }

@@ -11,7 +11,7 @@
 #include "host/validate/audio_rig.h"
 #include "host/validate/checks.h"
 #include "host/validate/lv2_checks.h"
-#include "host/validate/vst_checked_instance.h"
+#include "host/validate/open_instance.h"
 #include "host/validate/text_probe.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct ProgramState {
     bool operator==(const ProgramState&) const = default;
 };
 
-ProgramState stateOf(const PluginInstance& instance) {
+ProgramState stateOf(const Vst2Instance& instance) {
     ProgramState state;
     state.current = instance.dispatch(effGetProgram);
     for (VstInt32 i = 0; i < instance.numParams(); ++i) {
@@ -50,13 +50,13 @@ std::string differenceText(const ProgramState& before, const ProgramState& after
     return "a program name";
 }
 
-void setCurrentName(const PluginInstance& instance, const std::string& name) {
+void setCurrentName(const Vst2Instance& instance, const std::string& name) {
     std::string text = name;
     instance.dispatch(effSetProgramName, 0, 0, text.data());
 }
 
-void randomChanges(Findings& findings, VstCheckedInstance& checked, SeededRandom& random) {
-    PluginInstance& instance = checked.effect();
+void randomChanges(Findings& findings, Vst2Plugin& checked, SeededRandom& random) {
+    Vst2Instance& instance = checked.instance();
     AudioBuffer input = inputBufferFor(checked, kShortBlock);
     fillTestSignal(input, random);
     AudioBuffer output = outputBufferFor(checked, kShortBlock);
@@ -80,7 +80,7 @@ void randomChanges(Findings& findings, VstCheckedInstance& checked, SeededRandom
     }
 }
 
-void namesRoundTrip(Findings& findings, PluginInstance& instance, const CheckContext& context) {
+void namesRoundTrip(Findings& findings, Vst2Instance& instance, const CheckContext& context) {
     for (VstInt32 program = 0; program < instance.numPrograms(); ++program) {
         context.step("names of program " + std::to_string(program));
         instance.setProgram(program);
@@ -116,7 +116,7 @@ void namesRoundTrip(Findings& findings, PluginInstance& instance, const CheckCon
     setCurrentName(instance, original);
 }
 
-void invalidIndices(Findings& findings, PluginInstance& instance, const CheckContext& context) {
+void invalidIndices(Findings& findings, Vst2Instance& instance, const CheckContext& context) {
     const VstIntPtr count = instance.numPrograms();
     const VstIntPtr invalid[] = {count, -1, std::numeric_limits<VstInt32>::max(), std::numeric_limits<VstIntPtr>::max(),
                                  std::numeric_limits<VstIntPtr>::min()};
@@ -147,13 +147,13 @@ CheckResult checkPrograms(const CheckContext& context) {
     Findings findings;
     SeededRandom random(context.seed, "programs");
     if (context.format == PluginFormat::Lv2) return findings.result(lv2Presets(findings, context, random));
-    VstCheckedInstance checked(startVstInstance(context));
-    PluginInstance* instance = &checked.effect();
+    const auto checked = startVst2Instance(context);
+    Vst2Instance* instance = &checked->instance();
     const VstInt32 count = instance->numPrograms();
     std::string tried;
     if (count > 0) {
         context.step(std::to_string(kRandomChanges) + " random program changes");
-        randomChanges(findings, checked, random);
+        randomChanges(findings, *checked, random);
         namesRoundTrip(findings, *instance, context);
         tried = std::to_string(kRandomChanges) + " random changes among " + counted(count, "program") +
                 ", names round-trip, a long name cut to fit; ";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/validate/checked_instance.h"
+#include "host/validate/open_instance.h"
 #include "host/validate/report_text.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr const char* kStartUpSettings = "the start-up settings";
 std::vector<ProgramChoice> programsToTry(const CheckContext& context) {
     const auto instance = openInstance(context);
     std::vector<ProgramChoice> choices;
-    const int count = std::min(instance->numPrograms(), kMostProgramsTried);
+    const int count = std::min(instance->programCount(), kMostProgramsTried);
     const std::string noun = context.format == PluginFormat::Lv2 ? "preset" : "program";
     for (int index = 0; index < count; ++index) {
         choices.push_back(

@@ -45,12 +45,12 @@ CheckResult checkRealTime(const CheckContext& context) {
         for (int length : kBlockLengths) {
             for (int call = 0; call < kCallsPerLength; ++call) {
                 // Automation between blocks, as hosts send it; not watched.
-                if (instance->numParams() > 0) {
-                    instance->setParameterFraction(static_cast<int>(random.between(0, instance->numParams() - 1)),
+                if (instance->parameterCount() > 0) {
+                    setParameterFraction(*instance, static_cast<int>(random.between(0, instance->parameterCount() - 1)),
                                                    random.unit());
                 }
                 startWatchingHeap();
-                instance->process(inputs.data(), outputs.data(), length);
+                instance->processOnBuffers(inputs.data(), outputs.data(), length);
                 const long heapCalls = stopWatchingHeap();
                 ++heap.calls;
                 if (heapCalls > 0 && heap.callsWithHeap++ == 0) {

@@ -56,11 +56,11 @@ float peakOf(const AudioBuffer& buffer, int frames) {
 }
 
 /// One announced block: input from `offset` of `input`, output into `output`.
-double timedBlock(CheckedInstance& instance, AudioBuffer& input, std::size_t offset, AudioBuffer& output) {
+double timedBlock(Plugin& instance, AudioBuffer& input, std::size_t offset, AudioBuffer& output) {
     std::vector<float*> inputs = input.pointersAt(offset);
     std::vector<float*> outputs = output.pointersAt(0);
     const double start = threadCpuSeconds();
-    instance.process(inputs.data(), outputs.data(), kAnnouncedBlockSize);
+    instance.processOnBuffers(inputs.data(), outputs.data(), kAnnouncedBlockSize);
     return threadCpuSeconds() - start;
 }
 

@@ -13,7 +13,7 @@ constexpr char kUnwritten = static_cast<char>(0xA5);
 
 }  // namespace
 
-ProbedText probeText(const PluginInstance& instance, VstInt32 opcode, VstInt32 index, VstIntPtr value) {
+ProbedText probeText(const Vst2Instance& instance, VstInt32 opcode, VstInt32 index, VstIntPtr value) {
     std::vector<char> buffer(kProbeBufferSize, kUnwritten);
     ProbedText probed;
     probed.answer = instance.dispatch(opcode, index, value, buffer.data());

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
 #include "host/validate/check_result.h"
 #include "host/validate/report_text.h"
 
@@ -35,7 +35,7 @@ struct ProbedText {
     std::string text;
 };
 
-ProbedText probeText(const PluginInstance& instance, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0);
+ProbedText probeText(const Vst2Instance& instance, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0);
 
 /// Records a FAIL for a text without terminator, and a FAIL or WARN (by the rule)
 /// for one that is too long; `what` names the text: "name of parameter 3".

@@ -36,22 +36,22 @@ struct ChangeGate {
 };
 
 /// The second thread: random changes and reads until told to stop.
-void changeRandomly(CheckedInstance& instance, uint64_t seed, ChangeGate& gate, const std::atomic<bool>& stop,
+void changeRandomly(Plugin& instance, uint64_t seed, ChangeGate& gate, const std::atomic<bool>& stop,
                     std::atomic<long>& changes) {
     SeededRandom random(seed, "threads: control");
-    const int params = instance.numParams();
-    const int programs = instance.numPrograms();
+    const int params = instance.parameterCount();
+    const int programs = instance.programCount();
     if (params == 0 && programs == 0) return;
     while (!stop.load(std::memory_order_relaxed)) {
         {
             const auto held = gate.enter();
             if (programs > 0 && (params == 0 || random.between(0, kParameterCallsPerProgramChange) == 0)) {
-                instance.setProgram(static_cast<int>(random.between(0, programs - 1)));
+                instance.selectProgram(static_cast<int>(random.between(0, programs - 1)));
             } else {
                 const auto param = static_cast<int>(random.between(0, params - 1));
                 switch (static_cast<ParameterCall>(random.between(0, static_cast<int>(ParameterCall::Count) - 1))) {
                     case ParameterCall::Set:
-                        instance.setParameterFraction(param, random.unit());
+                        setParameterFraction(instance, param, random.unit());
                         break;
                     case ParameterCall::Read:
                         instance.parameter(param);
@@ -74,7 +74,7 @@ CheckResult checkThreads(const CheckContext& context) {
     Findings findings;
     SeededRandom random(context.seed, "threads: audio");
     auto instance = startInstance(context, {kReferenceRate, kBlockLength, std::nullopt});
-    if (instance->numParams() == 0 && instance->numPrograms() == 0) {
+    if (instance->parameterCount() == 0 && instance->programCount() == 0) {
         findings.note("no parameters or programs to change");
     }
     AudioBuffer input = inputBufferFor(*instance, kBlockLength);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/formats/open_plugin.h"
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ Planar renderInBlocks(const Planar& input, const std::vector<int>& blocks, Proce
 
 /// The VST plug-in straight through the loader, as the established reference.
 Planar directRender(const std::string& program, const Planar& input, const std::vector<int>& blocks, float rate) {
-    PluginInstance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
+    Vst2Instance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
     effect.setSampleRate(rate);
     effect.setBlockSize(kMaxBlock);
     for (VstInt32 index = 0; index < effect.numPrograms(); ++index) {
@@ -130,7 +130,7 @@ TEST_P(PluginFormats, ParametersStartAtTheirDefaultsWithinTheirRanges) {
 }
 
 TEST_P(PluginFormats, OffersTheFactoryProgramsByName) {
-    PluginInstance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
+    Vst2Instance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
     ASSERT_EQ(plugin->programCount(), effect.numPrograms());
     for (VstInt32 index = 0; index < effect.numPrograms(); ++index) {
         EXPECT_GE(programIndex(*plugin, effect.programName(index)), 0) << effect.programName(index);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
 
 struct StereoSignal {
     std::vector<float> left;
@@ -104,12 +104,12 @@ private:
 class VstReference {
 public:
     explicit VstReference(float rate = 44100.0f);
-    PluginInstance& effect() { return effect_; }
+    Vst2Instance& effect() { return effect_; }
     /// Renders `input` in blocks of up to `block` frames.
     StereoSignal render(const StereoSignal& input, size_t block = 512);
 
 private:
-    PluginInstance effect_;
+    Vst2Instance effect_;
 };
 
 /// Whether two renders hold the same bits; on the first difference, where.

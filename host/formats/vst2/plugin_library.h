@@ -4,16 +4,9 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 
+#include "host/formats/plugin_load_error.h"
 #include "vst/aeffect.h"
-
-/// Any failure to load a plug-in or to start an effect from it; the message names the
-/// binary and the reason and is meant to be shown to the user as it stands.
-class PluginLoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class PluginLibrary {
 public:

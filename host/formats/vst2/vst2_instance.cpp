@@ -1,4 +1,4 @@
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +22,7 @@ constexpr VstIntPtr kLanguageEnglish = 1;
 
 // Until the entry point has returned, the plug-in's requests carry a record we have
 // not seen yet; this points at the instance whose entry point is running.
-thread_local PluginInstance* tStartingInstance = nullptr;
+thread_local Vst2Instance* tStartingInstance = nullptr;
 
 void copyText(const char* text, void* destination, std::size_t capacity) {
     if (destination == nullptr) {
@@ -39,13 +39,13 @@ std::string hexWord(VstInt32 value) {
 
 }  // namespace
 
-PluginInstance::PluginInstance(const std::filesystem::path& pluginPath)
-    : PluginInstance(std::make_shared<const PluginLibrary>(pluginPath)) {}
+Vst2Instance::Vst2Instance(const std::filesystem::path& pluginPath)
+    : Vst2Instance(std::make_shared<const PluginLibrary>(pluginPath)) {}
 
-PluginInstance::PluginInstance(std::shared_ptr<const PluginLibrary> library) : library_(std::move(library)) {
+Vst2Instance::Vst2Instance(std::shared_ptr<const PluginLibrary> library) : library_(std::move(library)) {
     const std::string name = quoted(library_->path());
     tStartingInstance = this;
-    AEffect* effect = library_->entryPoint()(&PluginInstance::hostCallback);
+    AEffect* effect = library_->entryPoint()(&Vst2Instance::hostCallback);
     tStartingInstance = nullptr;
     if (effect == nullptr) {
         throw PluginLoadError("plug-in " + name + " did not start: its entry point returned no effect");
@@ -63,7 +63,7 @@ PluginInstance::PluginInstance(std::shared_ptr<const PluginLibrary> library) : l
     dispatch(effOpen);
 }
 
-PluginInstance::~PluginInstance() {
+Vst2Instance::~Vst2Instance() {
     if (on_) {
         suspend();
     }
@@ -71,19 +71,19 @@ PluginInstance::~PluginInstance() {
     dispatch(effClose);
 }
 
-VstIntPtr PluginInstance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
+VstIntPtr Vst2Instance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
-std::string PluginInstance::askText(VstInt32 opcode, VstInt32 index) const {
+std::string Vst2Instance::askText(VstInt32 opcode, VstInt32 index) const {
     std::vector<char> text(kTextBufferSize, '\0');
     dispatch(opcode, index, 0, text.data());
     const auto end = std::find(text.begin(), text.end(), '\0');
     return std::string(text.begin(), end);
 }
 
-PluginIdentity PluginInstance::identity() const {
-    PluginIdentity id;
+Vst2Identity Vst2Instance::identity() const {
+    Vst2Identity id;
     id.effectName = askText(effGetEffectName, 0);
     id.vendor = askText(effGetVendorString, 0);
     id.product = askText(effGetProductString, 0);
@@ -101,51 +101,51 @@ PluginIdentity PluginInstance::identity() const {
     return id;
 }
 
-bool PluginInstance::canProcessReplacing() const {
+bool Vst2Instance::canProcessReplacing() const {
     return (effect_->flags & effFlagsCanReplacing) != 0 && effect_->processReplacing != nullptr;
 }
 
-void PluginInstance::setSampleRate(float rate) {
+void Vst2Instance::setSampleRate(float rate) {
     sampleRate_ = rate;
     dispatch(effSetSampleRate, 0, 0, nullptr, rate);
 }
 
-void PluginInstance::setBlockSize(VstInt32 frames) {
+void Vst2Instance::setBlockSize(VstInt32 frames) {
     blockSize_ = frames;
     dispatch(effSetBlockSize, 0, frames);
 }
 
-void PluginInstance::setProgram(VstInt32 index) { dispatch(effSetProgram, 0, index); }
+void Vst2Instance::setProgram(VstInt32 index) { dispatch(effSetProgram, 0, index); }
 
-VstInt32 PluginInstance::currentProgram() const { return static_cast<VstInt32>(dispatch(effGetProgram)); }
+VstInt32 Vst2Instance::currentProgram() const { return static_cast<VstInt32>(dispatch(effGetProgram)); }
 
-std::string PluginInstance::programName(VstInt32 index) const { return askText(effGetProgramNameIndexed, index); }
+std::string Vst2Instance::programName(VstInt32 index) const { return askText(effGetProgramNameIndexed, index); }
 
-std::string PluginInstance::parameterName(VstInt32 index) const { return askText(effGetParamName, index); }
-std::string PluginInstance::parameterLabel(VstInt32 index) const { return askText(effGetParamLabel, index); }
-std::string PluginInstance::parameterDisplay(VstInt32 index) const { return askText(effGetParamDisplay, index); }
+std::string Vst2Instance::parameterName(VstInt32 index) const { return askText(effGetParamName, index); }
+std::string Vst2Instance::parameterLabel(VstInt32 index) const { return askText(effGetParamLabel, index); }
+std::string Vst2Instance::parameterDisplay(VstInt32 index) const { return askText(effGetParamDisplay, index); }
 
-float PluginInstance::parameter(VstInt32 index) const { return effect_->getParameter(effect_, index); }
+float Vst2Instance::parameter(VstInt32 index) const { return effect_->getParameter(effect_, index); }
 
-void PluginInstance::setParameter(VstInt32 index, float value) { effect_->setParameter(effect_, index, value); }
+void Vst2Instance::setParameter(VstInt32 index, float value) { effect_->setParameter(effect_, index, value); }
 
-void PluginInstance::resume() {
+void Vst2Instance::resume() {
     dispatch(effMainsChanged, 0, 1);
     on_ = true;
 }
 
-void PluginInstance::suspend() {
+void Vst2Instance::suspend() {
     dispatch(effMainsChanged, 0, 0);
     on_ = false;
 }
 
-void PluginInstance::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+void Vst2Instance::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
     effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 
-VstIntPtr VSTCALLBACK PluginInstance::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+VstIntPtr VSTCALLBACK Vst2Instance::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                                    VstIntPtr value, void* ptr, float opt) {
-    PluginInstance* self = effect != nullptr && effect->user != nullptr ? static_cast<PluginInstance*>(effect->user)
+    Vst2Instance* self = effect != nullptr && effect->user != nullptr ? static_cast<Vst2Instance*>(effect->user)
                                                                         : tStartingInstance;
     if (opcode == audioMasterVersion) {
         return kVstVersion;
@@ -153,7 +153,7 @@ VstIntPtr VSTCALLBACK PluginInstance::hostCallback(AEffect* effect, VstInt32 opc
     return self != nullptr ? self->answer(opcode, index, value, ptr, opt) : 0;
 }
 
-VstIntPtr PluginInstance::answer(VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/, void* ptr,
+VstIntPtr Vst2Instance::answer(VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*value*/, void* ptr,
                                  float /*opt*/) {
     switch (opcode) {
         case audioMasterGetSampleRate:

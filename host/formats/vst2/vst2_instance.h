@@ -10,7 +10,7 @@
 #include "host/formats/vst2/plugin_library.h"
 #include "vst/aeffect.h"
 
-struct PluginIdentity {
+struct Vst2Identity {
     std::string effectName;
     std::string vendor;
     std::string product;
@@ -27,21 +27,21 @@ struct PluginIdentity {
     VstInt32 flags = 0;
 };
 
-class PluginInstance {
+class Vst2Instance {
 public:
     /// Calls the library's entry point with our host callback and opens the effect.
     /// Throws `PluginLoadError` when the entry point returns nothing or something
     /// that is not a VST 2.4 effect record.
-    explicit PluginInstance(std::shared_ptr<const PluginLibrary> library);
+    explicit Vst2Instance(std::shared_ptr<const PluginLibrary> library);
     /// Loads the binary and starts one effect from it.
-    explicit PluginInstance(const std::filesystem::path& pluginPath);
+    explicit Vst2Instance(const std::filesystem::path& pluginPath);
     /// Switches the effect off if it is on, then closes it.
-    ~PluginInstance();
+    ~Vst2Instance();
 
-    PluginInstance(const PluginInstance&) = delete;
-    PluginInstance& operator=(const PluginInstance&) = delete;
+    Vst2Instance(const Vst2Instance&) = delete;
+    Vst2Instance& operator=(const Vst2Instance&) = delete;
 
-    PluginIdentity identity() const;
+    Vst2Identity identity() const;
     const std::filesystem::path& path() const { return library_->path(); }
 
     VstInt32 numInputs() const { return effect_->numInputs; }
