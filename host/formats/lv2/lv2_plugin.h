@@ -70,6 +70,8 @@ public:
     bool hasLatencyPort() const { return ports_.latencyPort >= 0; }
     const LilvPlugin* lilvPlugin() const { return plugin_; }
     Lv2Instance& instance() { return *instance_; }
+    /// The host's memory of a control port, input or output, by port index.
+    float& portValue(uint32_t port) { return buffers_->value(port); }
     /// Connects every port to this object's memory (for `Lv2Connection::PortsLater`).
     void connectPorts();
     /// Connects every lv2:connectionOptional port to nothing, for good; returns how many.

@@ -8,7 +8,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "lv2_test_host.h"
+#include "lv2_render_rig.h"
 
 namespace {
 
@@ -16,34 +16,26 @@ constexpr size_t kSignalFrames = 6000;
 const std::vector<uint32_t> kMixedBlocks = {1, 3, 64, 500, 17, 1024, 31, 32, 33};
 
 struct Lv2Render : ::testing::Test {
-    void SetUp() override { ASSERT_NE(Lv2World::instance().plugin(), nullptr); }
-
-    static std::string presetUri(const std::string& label) {
-        for (const PresetInfo& preset : Lv2World::instance().presets())
-            if (preset.label == label) return preset.uri;
-        return "";
-    }
+    void SetUp() override { ASSERT_NE(ourLv2Plugin(), nullptr); }
 };
 
 // Every preset, rendered in mixed block sizes with every buffer layout a host
 // may use, against the VST plug-in rendering the same program.
 TEST_F(Lv2Render, EveryPresetMatchesTheVstProgramBitForBit) {
     const StereoSignal input = testSignal(kSignalFrames);
-    const VstInt32 programs = VstReference().effect().numPrograms();
-    for (VstInt32 program = 0; program < programs; ++program) {
+    const int programs = VstReference().effect().programCount();
+    for (int program = 0; program < programs; ++program) {
         VstReference vst;
-        vst.effect().setProgram(program);
+        vst.effect().selectProgram(program);
         const StereoSignal expected = vst.render(input);
         const std::string name = vst.effect().programName(program);
         for (const BufferLayout layout : {BufferLayout::Separate, BufferLayout::InPlace, BufferLayout::LeftInRightOut,
                                           BufferLayout::Crossed}) {
             SCOPED_TRACE(name + ", " + layoutName(layout));
-            Lv2Instance lv2;
-            ASSERT_TRUE(lv2.ok());
-            lv2.connectControls();
-            lv2.applyPreset(presetUri(name));
-            lv2.activate();
-            EXPECT_TRUE(sameBits(expected, lv2.render(input, kMixedBlocks, layout)));
+            const auto lv2 = makeLv2();
+            applyLv2Preset(*lv2, name);
+            lv2->activate();
+            EXPECT_TRUE(sameBits(expected, renderOnBuffers(*lv2, input, kMixedBlocks, layout)));
         }
     }
 }
@@ -54,25 +46,26 @@ TEST_F(Lv2Render, EveryPresetMatchesTheVstProgramBitForBit) {
 TEST_F(Lv2Render, DefaultsAndUnconnectedControlsGiveTheFirstProgram) {
     const StereoSignal input = testSignal(kSignalFrames);
     VstReference vst;
-    vst.effect().setProgram(0);
+    vst.effect().selectProgram(0);
     const StereoSignal expected = vst.render(input);
 
     {
         SCOPED_TRACE("controls at their defaults");
-        Lv2Instance lv2;
-        lv2.connectControls();
-        lv2.activate();
-        EXPECT_TRUE(sameBits(expected, lv2.render(input, kMixedBlocks)));
+        const auto lv2 = makeLv2();
+        lv2->activate();
+        EXPECT_TRUE(sameBits(expected, renderOnBuffers(*lv2, input, kMixedBlocks)));
     }
     {
         SCOPED_TRACE("activated before any port, controls never connected, 0 frames first");
-        Lv2Instance lv2;
-        lv2.activate();
-        lilv_instance_run(lv2.raw(), 0);
+        const auto lv2 = makeLv2(44100.0, Lv2Connection::PortsLater);
+        lv2->activate();
+        lv2->instance().run(0);
         float scratch[4] = {1, 2, 3, 4};
-        lv2.run(scratch, scratch + 1, scratch + 2, scratch + 3, 0);
+        float* inputs[2] = {scratch, scratch + 1};
+        float* outputs[2] = {scratch + 2, scratch + 3};
+        lv2->processOnBuffers(inputs, outputs, 0);
         EXPECT_EQ(scratch[2], 3.0f);
-        EXPECT_TRUE(sameBits(expected, lv2.render(input, kMixedBlocks)));
+        EXPECT_TRUE(sameBits(expected, renderOnBuffers(*lv2, input, kMixedBlocks)));
     }
 }
 
@@ -85,7 +78,7 @@ TEST_F(Lv2Render, ControlValuesOutsideTheirRangeAreClamped) {
     struct Case {
         const char* what;
         std::map<std::string, float> ports;
-        std::map<VstInt32, float> vst;  // kParamType 0, Gain 1, Edge 2, Bias 3, Master 4
+        std::map<int, float> vst;  // kParamType 0, Gain 1, Edge 2, Bias 3, Master 4
     };
     const Case cases[] = {
         {"above", {{"type", 7.3f}, {"gain", 250}, {"edge", inf}, {"bias", 100.5f}, {"master", 2}},
@@ -103,12 +96,11 @@ TEST_F(Lv2Render, ControlValuesOutsideTheirRangeAreClamped) {
         SCOPED_TRACE(c.what);
         VstReference vst;
         // The order a program applies its values in.
-        for (const VstInt32 parameter : {0, 1, 3, 2, 4}) vst.effect().setParameter(parameter, c.vst.at(parameter));
-        Lv2Instance lv2;
-        lv2.connectControls();
-        for (const auto& [symbol, value] : c.ports) lv2.setControl(symbol, value);
-        lv2.activate();
-        EXPECT_TRUE(sameBits(vst.render(input), lv2.render(input, kMixedBlocks)));
+        for (const int parameter : {0, 1, 3, 2, 4}) vst.effect().setParameter(parameter, c.vst.at(parameter));
+        const auto lv2 = makeLv2();
+        for (const auto& [symbol, value] : c.ports) lv2Control(*lv2, symbol) = value;
+        lv2->activate();
+        EXPECT_TRUE(sameBits(vst.render(input), renderOnBuffers(*lv2, input, kMixedBlocks)));
     }
 }
 
@@ -125,26 +117,25 @@ TEST_F(Lv2Render, ChangesBetweenBlocksAndReactivationFollowTheVstPlugin) {
     std::copy(input.right.begin() + half, input.right.end(), second.right.begin());
 
     VstReference vst;
-    vst.effect().setProgram(3);
+    vst.effect().selectProgram(3);
     vst.render(first);
     vst.effect().setParameter(1, 0.35f);  // Gain
     vst.effect().setParameter(0, 0.5f);   // Type: Frizz
     const StereoSignal expectedChange = vst.render(second);
-    vst.effect().suspend();
-    vst.effect().resume();
+    vst.effect().deactivate();
+    vst.effect().activate();
     const StereoSignal expectedAfterResume = vst.render(first);
 
-    Lv2Instance lv2;
-    lv2.connectControls();
-    lv2.applyPreset(presetUri(vst.effect().programName(3)));
-    lv2.activate();
-    lv2.render(first, kMixedBlocks);
-    lv2.setControl("gain", 35);
-    lv2.setControl("type", 2);
-    EXPECT_TRUE(sameBits(expectedChange, lv2.render(second, kMixedBlocks)));
-    lv2.deactivate();
-    lv2.activate();
-    EXPECT_TRUE(sameBits(expectedAfterResume, lv2.render(first, kMixedBlocks, BufferLayout::InPlace)));
+    const auto lv2 = makeLv2();
+    applyLv2Preset(*lv2, vst.effect().programName(3));
+    lv2->activate();
+    renderOnBuffers(*lv2, first, kMixedBlocks);
+    lv2Control(*lv2, "gain") = 35;
+    lv2Control(*lv2, "type") = 2;
+    EXPECT_TRUE(sameBits(expectedChange, renderOnBuffers(*lv2, second, kMixedBlocks)));
+    lv2->deactivate();
+    lv2->activate();
+    EXPECT_TRUE(sameBits(expectedAfterResume, renderOnBuffers(*lv2, first, kMixedBlocks, BufferLayout::InPlace)));
 }
 
 // Any rate a host may run at is taken at instantiate; the result is the VST
@@ -154,17 +145,15 @@ TEST_F(Lv2Render, RatesFromOneHertzTo768KilohertzMatchTheVstPlugin) {
     for (const double rate : {1.0, 8000.0, 44100.0, 96000.0, 192000.0, 768000.0}) {
         SCOPED_TRACE(rate);
         VstReference vst(static_cast<float>(rate));
-        vst.effect().setProgram(5);
-        Lv2Instance lv2(rate);
-        ASSERT_TRUE(lv2.ok());
-        lv2.connectControls();
-        lv2.applyPreset(presetUri(vst.effect().programName(5)));
-        lv2.activate();
-        EXPECT_TRUE(sameBits(vst.render(input), lv2.render(input, kMixedBlocks)));
+        vst.effect().selectProgram(5);
+        const auto lv2 = makeLv2(rate);
+        applyLv2Preset(*lv2, vst.effect().programName(5));
+        lv2->activate();
+        EXPECT_TRUE(sameBits(vst.render(input), renderOnBuffers(*lv2, input, kMixedBlocks)));
     }
     for (const double rate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
                               std::numeric_limits<double>::infinity()}) {
-        EXPECT_FALSE(Lv2Instance(rate).ok()) << rate;
+        EXPECT_THROW(makeLv2(rate), PluginLoadError) << rate;
     }
 }
 
@@ -173,17 +162,16 @@ TEST_F(Lv2Render, RatesFromOneHertzTo768KilohertzMatchTheVstPlugin) {
 TEST_F(Lv2Render, RunLeavesTheHostsFloatingPointStateAsItWas) {
     const StereoSignal input = testSignal(kSignalFrames);
     VstReference vst;
-    vst.effect().setProgram(4);
+    vst.effect().selectProgram(4);
     const StereoSignal expected = vst.render(input);
 
     const unsigned hostState = _mm_getcsr();
     const unsigned plain = hostState & ~(_MM_FLUSH_ZERO_ON | 0x0040u);  // neither flush-to-zero nor denormals-are-zero
     _mm_setcsr(plain);
-    Lv2Instance lv2;
-    lv2.connectControls();
-    lv2.applyPreset(presetUri(vst.effect().programName(4)));
-    lv2.activate();
-    const StereoSignal rendered = lv2.render(input, kMixedBlocks);
+    const auto lv2 = makeLv2();
+    applyLv2Preset(*lv2, vst.effect().programName(4));
+    lv2->activate();
+    const StereoSignal rendered = renderOnBuffers(*lv2, input, kMixedBlocks);
     const unsigned after = _mm_getcsr();
     _mm_setcsr(hostState);
     EXPECT_EQ(after, plain);
