@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/formats/open_plugin.h"
-#include "host/validate/check_runner.h"
-#include "host/validate/report_printer.h"
+#include "host/validate/report/check_runner.h"
+#include "host/validate/report/report_printer.h"
 
 namespace {
 
