@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/lv2/lilv_messages.h"
 #include "host/formats/open_plugin.h"
 #include "host/validate/report/check_runner.h"
 #include "host/validate/report/report_printer.h"
@@ -28,6 +29,7 @@ struct ValidateOptions {
 };
 
 void runValidate(const ValidateOptions& options) {
+    showLilvMessages(options.verbose);
     const std::vector<const CheckDefinition*> checks = selectChecks(options.checks);
     RunSettings settings;
     settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
@@ -81,7 +83,8 @@ void addValidateCommand(CLI::App& app) {
     validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails")
         ->default_val(kDefaultTimeoutSeconds)
         ->check(CLI::PositiveNumber);
-    validate->add_flag("-v,--verbose", options->verbose, "Show what each check found and how long it took");
+    validate->add_flag("-v,--verbose", options->verbose,
+                       "Show what each check found and how long it took, and what lilv says of LV2 bundles");
     validate->add_flag("--plugin-output", options->pluginOutput,
                        "Let the plug-in (and a sanitizer) print while the checks run");
     validate->add_flag("--in-process", options->inProcess,

@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "host/formats/lv2/lilv_messages.h"
+#include "host/formats/lv2/lv2_diagnosis.h"
 #include "host/formats/lv2/lv2_instance.h"
 #include "host/formats/lv2/lv2_ports.h"
 #include "host/formats/lv2/lv2_presets.h"
@@ -105,21 +107,37 @@ CheckContext openContext(const RunSettings& settings, const StepCallback& step) 
 }  // namespace
 
 std::string describePlugin(const RunSettings& settings) {
+    ChildWork describe;
     if (formatOfName(settings.plugin) == PluginFormat::Lv2) {
-        const LilvPlugin* plugin = findLv2Plugin(settings.plugin);
-        Lv2Instance::requireFeatures(plugin);
-        return lv2IdentityLine(plugin);
-    }
-    const ChildOutcome outcome = runIsolated(
-        [&settings](const StepCallback& step) {
+        Lv2Instance::requireFeatures(findLv2Plugin(settings.plugin));
+        // What keeps every instance from being made is said once, here: the
+        // binary, its descriptor and the ports. Making one is left to the checks.
+        describe = [&settings](const StepCallback& step) {
+            const LilvPlugin* plugin = findLv2Plugin(settings.plugin);
+            step("loading its binary");
+            std::string fault;
+            {
+                const LilvMessagesHeld quiet;
+                fault = lv2BinaryFault(plugin);
+            }
+            if (!fault.empty()) {
+                throw PluginLoadError("LV2 plug-in <" + std::string(lilv_node_as_uri(lilv_plugin_get_uri(plugin))) +
+                                      "> cannot be made: " + fault);
+            }
+            step("reading its ports and presets");
+            return lv2IdentityLine(plugin);
+        };
+    } else {
+        describe = [&settings](const StepCallback& step) {
             step("loading the library");
             auto library = std::make_shared<const PluginLibrary>(settings.plugin);
             step("starting an effect");
             const Vst2Instance instance(library);
             step("asking for its identity");
             return identityLine(instance.identity());
-        },
-        settings);
+        };
+    }
+    const ChildOutcome outcome = runIsolated(describe, settings);
     switch (outcome.end) {
         case ChildOutcome::End::Finished:
             return outcome.text;
