@@ -106,13 +106,13 @@ std::string checkFeatures(Findings& findings, const LilvPlugin* plugin) {
 std::string checkExtensions(Findings& findings, const LilvPlugin* plugin, const CheckContext& context) {
     LilvNodes* declared = lilv_plugin_get_extension_data(plugin);
     context.step("making an instance to ask for its extensions");
-    Lv2Instance instance(plugin, kReferenceRate, kAnnouncedBlockSize, kLongestBlock);
+    const auto instance = openLv2Instance(context);
     int count = 0;
     LILV_FOREACH (nodes, i, declared) {
         const char* uri = lilv_node_as_uri(lilv_nodes_get(declared, i));
         context.step(std::string("extension_data ") + uri);
         ++count;
-        if (instance.extensionData(uri) == nullptr) {
+        if (instance->instance().extensionData(uri) == nullptr) {
             findings.warn(std::string("declares the extension ") + uri + " but extension_data gives nothing for it");
         }
     }
