@@ -10,6 +10,10 @@
 /// One buffer per channel.
 using Planar = std::vector<std::vector<float>>;
 
+inline bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
 inline ::testing::AssertionResult sameBits(const Planar& expected, const Planar& actual) {
     if (expected.size() != actual.size()) return ::testing::AssertionFailure() << "channel counts differ";
     for (size_t channel = 0; channel < expected.size(); ++channel) {
