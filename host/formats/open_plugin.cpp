@@ -11,7 +11,7 @@
 #include "host/formats/lv2/lv2_plugin.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/plugin_load_error.h"
-#include "host/formats/vst2/plugin_locator.h"
+#include "host/formats/vst2/vst2_locator.h"
 #include "host/formats/vst2/vst2_plugin.h"
 
 namespace {

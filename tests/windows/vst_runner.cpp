@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "host/formats/vst2/vst2_instance.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/vst2/vst2_library.h"
 #include "tests/windows/misaligned_stack.h"
 #include "tests/windows/record_layout.h"
 #include "tests/windows/render_plan.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using Library = std::shared_ptr<const PluginLibrary>;
+using Library = std::shared_ptr<const Vst2Library>;
 
 struct RunnerOptions {
     bool windowsX87 = false;
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         if (options.misalignedStack && !canMisalignStack()) {
             throw std::runtime_error("calls from a misaligned stack are made on 32-bit x86 builds only");
         }
-        const Library library = std::make_shared<const PluginLibrary>(options.pluginPath);
+        const Library library = std::make_shared<const Vst2Library>(options.pluginPath);
         if (options.misalignedStack) {
             checkMisalignedEntryPoint(library);
             gMisalignedStack = true;

@@ -40,9 +40,9 @@ std::string hexWord(VstInt32 value) {
 }  // namespace
 
 Vst2Instance::Vst2Instance(const std::filesystem::path& pluginPath)
-    : Vst2Instance(std::make_shared<const PluginLibrary>(pluginPath)) {}
+    : Vst2Instance(std::make_shared<const Vst2Library>(pluginPath)) {}
 
-Vst2Instance::Vst2Instance(std::shared_ptr<const PluginLibrary> library) : library_(std::move(library)) {
+Vst2Instance::Vst2Instance(std::shared_ptr<const Vst2Library> library) : library_(std::move(library)) {
     const std::string name = quoted(library_->path());
     tStartingInstance = this;
     AEffect* effect = library_->entryPoint()(&Vst2Instance::hostCallback);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/vst2/vst2_library.h"
 #include "vst/aeffect.h"
 
 struct Vst2Identity {
@@ -32,7 +32,7 @@ public:
     /// Calls the library's entry point with our host callback and opens the effect.
     /// Throws `PluginLoadError` when the entry point returns nothing or something
     /// that is not a VST 2.4 effect record.
-    explicit Vst2Instance(std::shared_ptr<const PluginLibrary> library);
+    explicit Vst2Instance(std::shared_ptr<const Vst2Library> library);
     /// Loads the binary and starts one effect from it.
     explicit Vst2Instance(const std::filesystem::path& pluginPath);
     /// Switches the effect off if it is on, then closes it.
@@ -87,7 +87,7 @@ private:
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     std::string askText(VstInt32 opcode, VstInt32 index) const;
 
-    std::shared_ptr<const PluginLibrary> library_;
+    std::shared_ptr<const Vst2Library> library_;
     AEffect* effect_ = nullptr;
     float sampleRate_ = 44100.0f;
     VstInt32 blockSize_ = 512;

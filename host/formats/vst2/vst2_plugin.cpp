@@ -34,7 +34,7 @@ Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary),
     makeScratch();
 }
 
-Vst2Plugin::Vst2Plugin(std::shared_ptr<const PluginLibrary> library)
+Vst2Plugin::Vst2Plugin(std::shared_ptr<const Vst2Library> library)
     : instance_(std::move(library)), maxBlockFrames_(instance_.blockSize()) {
     makeScratch();
 }

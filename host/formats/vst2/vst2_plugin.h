@@ -19,7 +19,7 @@ public:
     explicit Vst2Plugin(const std::filesystem::path& binary);
     /// Opens one more effect from a binary already loaded, taking the effect's word
     /// for its counts and asking nothing else: for a host that judges the plug-in.
-    explicit Vst2Plugin(std::shared_ptr<const PluginLibrary> library);
+    explicit Vst2Plugin(std::shared_ptr<const Vst2Library> library);
     ~Vst2Plugin() override;
 
     PluginDescription description() const override;

@@ -12,11 +12,11 @@
 
 #include "host/common/child_process.h"
 #include "host/formats/plugin.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/vst2/vst2_library.h"
 
 struct CheckContext {
     PluginFormat format = PluginFormat::Vst2;
-    std::shared_ptr<const PluginLibrary> library;  // VST 2.4
+    std::shared_ptr<const Vst2Library> library;  // VST 2.4
     const LilvPlugin* lv2 = nullptr;               // LV2
     uint64_t seed = 1;
     StepCallback onStep;

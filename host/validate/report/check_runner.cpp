@@ -97,7 +97,7 @@ CheckContext openContext(const RunSettings& settings, const StepCallback& step) 
     if (context.format == PluginFormat::Lv2) {
         context.lv2 = findLv2Plugin(settings.plugin);
     } else {
-        context.library = std::make_shared<const PluginLibrary>(settings.plugin);
+        context.library = std::make_shared<const Vst2Library>(settings.plugin);
     }
     context.seed = settings.seed;
     context.onStep = step;
@@ -130,7 +130,7 @@ std::string describePlugin(const RunSettings& settings) {
     } else {
         describe = [&settings](const StepCallback& step) {
             step("loading the library");
-            auto library = std::make_shared<const PluginLibrary>(settings.plugin);
+            auto library = std::make_shared<const Vst2Library>(settings.plugin);
             step("starting an effect");
             const Vst2Instance instance(library);
             step("asking for its identity");

@@ -1,4 +1,4 @@
-#include "host/formats/vst2/plugin_locator.h"
+#include "host/formats/vst2/vst2_locator.h"
 
 #include <algorithm>
 #include <cstdlib>

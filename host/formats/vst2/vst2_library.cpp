@@ -1,4 +1,4 @@
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/vst2/vst2_library.h"
 
 #include <string>
 
@@ -69,7 +69,7 @@ void closeLibrary(void* handle) { dlclose(handle); }
 
 }  // namespace
 
-PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {
+Vst2Library::Vst2Library(const std::filesystem::path& path) : path_(path) {
     handle_ = openLibrary(path);
     for (const char* name : kEntryPointNames) {
         if (void* symbol = findSymbol(handle_, name)) {
@@ -81,4 +81,4 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {
     throw PluginLoadError(quoted(path) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain or main");
 }
 
-PluginLibrary::~PluginLibrary() { closeLibrary(handle_); }
+Vst2Library::~Vst2Library() { closeLibrary(handle_); }
