@@ -5,13 +5,13 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dsp/shaper_state.h"
 #include "effect_fixture.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -45,10 +45,6 @@ StereoBuffer testSignal(unsigned seed) {
         b.right[t] = static_cast<float>(right) + noise(rng);
     }
     return b;
-}
-
-bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {

@@ -7,12 +7,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
 
 #include "effect_fixture.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -100,10 +100,6 @@ HostThreadRun renderOnHostThread(const FloatingPointState& state, const StereoBu
     });
     host.join();
     return run;
-}
-
-bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 TEST(HostFloatingPointState, TrappingRoundingTowardZeroHostGetsTheSameOutputAndItsStateBack) {

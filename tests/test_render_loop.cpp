@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include "dsp/kernel.h"
 #include "effect_fixture.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -30,10 +30,6 @@ StereoBuffer noise(size_t frames, unsigned seed, float level = 0.5f) {
         buffer.right[i] = sample(random);
     }
     return buffer;
-}
-
-bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 struct LinearChain : ::testing::Test {

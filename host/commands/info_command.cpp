@@ -66,9 +66,9 @@ std::string describePlugin(const std::filesystem::path& plugin, const StepCallba
     std::ostringstream out;
     step("loading");
     const Vst2Plugin loaded(plugin);  // refuses absurd counts
-    const PluginInstance& instance = loaded.instance();
+    const Vst2Instance& instance = loaded.instance();
     step("describing itself");
-    const PluginIdentity id = instance.identity();
+    const Vst2Identity id = instance.identity();
 
     TextTable identity({{"Plug-in"}, {instance.path().string()}});
     identity.addRow({"Name", id.effectName});

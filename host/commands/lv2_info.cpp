@@ -10,7 +10,7 @@
 #include "host/common/text_table.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/open_plugin.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/plugin_load_error.h"
 
 namespace {
 

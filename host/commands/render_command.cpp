@@ -15,7 +15,7 @@
 #include "host/common/progress_bar.h"
 #include "host/common/quoted.h"
 #include "host/formats/open_plugin.h"
-#include "host/formats/vst2/plugin_locator.h"
+#include "host/formats/vst2/vst2_locator.h"
 
 namespace {
 

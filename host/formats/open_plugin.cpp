@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "host/common/quoted.h"
+#include "host/formats/lv2/lv2_diagnosis.h"
 #include "host/formats/lv2/lv2_locator.h"
 #include "host/formats/lv2/lv2_plugin.h"
 #include "host/formats/lv2/lv2_world.h"
-#include "host/formats/vst2/plugin_library.h"
-#include "host/formats/vst2/plugin_locator.h"
+#include "host/formats/plugin_load_error.h"
+#include "host/formats/vst2/vst2_locator.h"
 #include "host/formats/vst2/vst2_plugin.h"
 
 namespace {
@@ -34,7 +35,9 @@ const LilvPlugin* findInBundle(const std::filesystem::path& folder) {
     const bool hasManifest = std::filesystem::is_regular_file(folder / "manifest.ttl", error);
     const auto plugins = hasManifest ? Lv2World::get().loadBundle(folder) : std::vector<const LilvPlugin*>{};
     if (plugins.empty()) {
-        throw PluginLoadError(quoted(folder) + " is not an LV2 bundle with a plug-in in it (no manifest.ttl naming one)");
+        const std::string turtle = hasManifest ? lv2TurtleFault(folder) : "";
+        throw PluginLoadError(quoted(folder) + " is not an LV2 bundle with a plug-in in it " +
+                              (turtle.empty() ? "(no manifest.ttl naming one)" : "(" + turtle + ")"));
     }
     if (plugins.size() > 1) {
         std::string uris;
@@ -92,5 +95,12 @@ std::unique_ptr<Plugin> openPlugin(const std::string& named) {
 const LilvPlugin* findLv2Plugin(const std::string& named) {
     const std::filesystem::path path(named);
     std::error_code error;
-    return std::filesystem::is_directory(path, error) ? findInBundle(path) : findByUri(named);
+    const LilvPlugin* plugin = std::filesystem::is_directory(path, error) ? findInBundle(path) : findByUri(named);
+    // What lilv could not parse it leaves out, and would say so at every question.
+    const std::string turtle = lv2TurtleFault(plugin);
+    if (!turtle.empty()) {
+        throw PluginLoadError("LV2 plug-in <" + std::string(lilv_node_as_uri(lilv_plugin_get_uri(plugin))) +
+                              "> cannot be used: " + turtle);
+    }
+    return plugin;
 }

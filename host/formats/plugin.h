@@ -1,11 +1,15 @@
-// What the commands need of a plug-in, whatever its format: who it is, its
-// parameters with their ranges and texts, its programs or presets, its delay, and
-// audio processing in blocks between activate and deactivate. One implementation
-// per format sits in the folder of that format.
+// What a host needs of a plug-in, whatever its format: who it is, its parameters
+// with their ranges and texts, its programs or presets, its delay, and audio
+// processing in blocks between activate and deactivate. Beyond what the commands
+// use, what a host that probes plug-ins needs: calls on its own buffers, a delay
+// not known yet, and whether changes may arrive during a call. One implementation
+// per format sits in the folder of that format; what only one format has is there.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "host/formats/plugin_load_error.h"
 
 enum class PluginFormat { Vst2, Lv2 };
 
@@ -48,11 +52,17 @@ public:
     virtual ~Plugin() = default;
 
     virtual PluginDescription description() const = 0;
+    /// The counts the description gives, without asking for anything else.
+    virtual int audioInputs() const = 0;
+    virtual int audioOutputs() const = 0;
 
     /// The sample rate and the most frames any process call will carry. Call it
     /// before choosing a program or parameters, and only while deactivated: an
     /// LV2 plug-in learns its rate when it is made, and is made again for a new one.
-    virtual void prepare(double sampleRate, int maxBlockFrames) = 0;
+    void prepare(double sampleRate, int maxBlockFrames) { prepare(sampleRate, maxBlockFrames, maxBlockFrames); }
+    /// The same, with the usual length of a call announced apart from the longest
+    /// (LV2's nominal block length; the block size a VST 2.4 plug-in is told).
+    virtual void prepare(double sampleRate, int maxBlockFrames, int usualBlockFrames) = 0;
     virtual double sampleRate() const = 0;
     virtual int maxBlockFrames() const = 0;
 
@@ -77,6 +87,9 @@ public:
     /// The delay the plug-in reports now, in frames; read afresh on every call,
     /// since plug-ins may change it once audio runs.
     virtual int latency() const = 0;
+    /// False while the plug-in has not told its delay yet: an LV2 latency port is
+    /// written only while the plug-in runs.
+    virtual bool latencyKnown() const { return true; }
 
     /// Switching on clears the plug-in's audio state; switching off allows `prepare`.
     virtual void activate() = 0;
@@ -90,4 +103,16 @@ public:
     /// of at least `frames` samples, `frames` at most `maxBlockFrames()`. The
     /// inputs are left as they were.
     virtual void process(const float* const* inputs, float* const* outputs, int frames) = 0;
+
+    /// One block on the caller's own buffers, handed to the plug-in as they are, so
+    /// that what it does with them stays visible: outputs may be the inputs
+    /// themselves or cross them, and the plug-in may write into the inputs.
+    /// `frames` at most the longest block prepared.
+    virtual void processOnBuffers(float* const* inputs, float* const* outputs, int frames) = 0;
+    /// Whether outputs may share the buffers of the inputs (LV2: no lv2:inPlaceBroken).
+    virtual bool worksInPlace() const { return true; }
+    /// Whether parameters and programs may change while a process call runs on
+    /// another thread (VST 2.4), or only between calls (LV2, where the ports are the
+    /// host's memory that the plug-in reads during `run`).
+    virtual bool changesDuringProcess() const = 0;
 };

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "host/common/option_checks.h"
+#include "host/formats/lv2/lilv_messages.h"
 #include "host/formats/open_plugin.h"
-#include "host/validate/check_runner.h"
-#include "host/validate/report_printer.h"
+#include "host/validate/report/check_runner.h"
+#include "host/validate/report/report_printer.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct ValidateOptions {
 };
 
 void runValidate(const ValidateOptions& options) {
+    showLilvMessages(options.verbose);
     const std::vector<const CheckDefinition*> checks = selectChecks(options.checks);
     RunSettings settings;
     settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
@@ -81,7 +83,8 @@ void addValidateCommand(CLI::App& app) {
     validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails")
         ->default_val(kDefaultTimeoutSeconds)
         ->check(timeoutSeconds());
-    validate->add_flag("-v,--verbose", options->verbose, "Show what each check found and how long it took");
+    validate->add_flag("-v,--verbose", options->verbose,
+                       "Show what each check found and how long it took, and what lilv says of LV2 bundles");
     validate->add_flag("--plugin-output", options->pluginOutput,
                        "Let the plug-in (and a sanitizer) print while the checks run");
     validate->add_flag("--in-process", options->inProcess,

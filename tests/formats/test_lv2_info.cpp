@@ -15,7 +15,7 @@ constexpr const char* kPeerBundle = "/usr/lib/lv2/mda.lv2";
 constexpr const char* kPeerUri = "http://drobilla.net/plugins/mda/Combo";
 constexpr const char* kLatencyPeerBundle = "/usr/lib/lv2/dpl.lv2";
 
-struct InfoCase {
+struct Lv2InfoCase {
     const char* what;
     std::vector<std::string> arguments;
     int exitCode;
@@ -29,7 +29,7 @@ const std::vector<std::string> kOurs = {
     "gain", "100", "%", "3 \"Water\"",
     "Smoky Tube", "urn:quillvane:ombrelux:preset:smoky-tube", "32 frames"};
 
-const InfoCase kCases[] = {
+const Lv2InfoCase kCases[] = {
     {"our build by format", {"info", "--format", "lv2"}, 0, kOurs},
     {"our bundle folder", {"info", "--plugin", OMBRELUX_LV2_BUNDLE}, 0, kOurs},
     {"a peer by URI", {"info", "--plugin", kPeerUri}, 0, {"MDA Combo", "Simulator", "Large stack", "no latency port"},
@@ -44,7 +44,7 @@ const InfoCase kCases[] = {
 };
 
 TEST(Lv2Info, ShowsWhatTheBundleDescribes) {
-    for (const InfoCase& entry : kCases) {
+    for (const Lv2InfoCase& entry : kCases) {
         if (entry.needsBundle != nullptr && !std::filesystem::is_directory(entry.needsBundle)) {
             std::cout << "note: " << entry.needsBundle << " is absent (Debian's mda-lv2, x42-plugins); case '"
                       << entry.what << "' skipped\n";

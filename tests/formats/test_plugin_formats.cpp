@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/formats/open_plugin.h"
-#include "host/formats/vst2/plugin_instance.h"
+#include "host/formats/vst2/vst2_instance.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -30,8 +30,6 @@ const FormatCase kFormats[] = {
     {"Lv2Bundle", OMBRELUX_LV2_BUNDLE},
     {"Lv2Uri", "urn:quillvane:ombrelux"},  // found on LV2_PATH, which names the build's bundles
 };
-
-using Planar = std::vector<std::vector<float>>;
 
 /// Notes, a loud burst and noise, then silence that decays into subnormals.
 Planar testSignal(size_t frames) {
@@ -67,7 +65,7 @@ Planar renderInBlocks(const Planar& input, const std::vector<int>& blocks, Proce
 
 /// The VST plug-in straight through the loader, as the established reference.
 Planar directRender(const std::string& program, const Planar& input, const std::vector<int>& blocks, float rate) {
-    PluginInstance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
+    Vst2Instance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
     effect.setSampleRate(rate);
     effect.setBlockSize(kMaxBlock);
     for (VstInt32 index = 0; index < effect.numPrograms(); ++index) {
@@ -77,18 +75,6 @@ Planar directRender(const std::string& program, const Planar& input, const std::
     return renderInBlocks(input, blocks, [&](const float* const* in, float* const* out, int frames) {
         effect.processReplacing(const_cast<float**>(in), const_cast<float**>(out), frames);
     });
-}
-
-::testing::AssertionResult sameBits(const Planar& expected, const Planar& actual) {
-    for (int channel = 0; channel < kChannels; ++channel) {
-        for (size_t i = 0; i < expected[channel].size(); ++i) {
-            if (std::memcmp(&expected[channel][i], &actual[channel][i], sizeof(float)) != 0) {
-                return ::testing::AssertionFailure() << "channel " << channel << " frame " << i << ": expected "
-                                                     << expected[channel][i] << ", got " << actual[channel][i];
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 int programIndex(const Plugin& plugin, const std::string& name) {
@@ -130,7 +116,7 @@ TEST_P(PluginFormats, ParametersStartAtTheirDefaultsWithinTheirRanges) {
 }
 
 TEST_P(PluginFormats, OffersTheFactoryProgramsByName) {
-    PluginInstance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
+    Vst2Instance effect{std::filesystem::path(OMBRELUX_PLUGIN_PATH)};
     ASSERT_EQ(plugin->programCount(), effect.numPrograms());
     for (VstInt32 index = 0; index < effect.numPrograms(); ++index) {
         EXPECT_GE(programIndex(*plugin, effect.programName(index)), 0) << effect.programName(index);

@@ -8,7 +8,9 @@
 #include <map>
 
 #include "core/plugin_facts.h"
-#include "lv2_test_host.h"
+#include "host/formats/lv2/lv2_presets.h"
+#include "host/formats/lv2/lv2_world.h"
+#include "lv2_render_rig.h"
 
 namespace {
 
@@ -19,13 +21,12 @@ std::string stringOf(LilvNode* node) {
 }
 
 struct Lv2Bundle : ::testing::Test {
-    Lv2World& lv2 = Lv2World::instance();
-    const LilvPlugin* plugin = lv2.plugin();
+    const LilvPlugin* plugin = ourLv2Plugin();
 
     void SetUp() override { ASSERT_NE(plugin, nullptr) << "urn:quillvane:ombrelux not in " OMBRELUX_LV2_BUNDLE; }
 
     LilvNode* uri(const char* text) {
-        nodes.push_back(lilv_new_uri(lv2.world(), text));
+        nodes.push_back(lilv_new_uri(Lv2World::get().world(), text));
         return nodes.back();
     }
     const LilvPort* port(uint32_t index) { return lilv_plugin_get_port_by_index(plugin, index); }
@@ -105,15 +106,15 @@ TEST_F(Lv2Bundle, ControlsShowTheVstParametersInTheirUnits) {
     for (size_t parameter = 0; parameter < std::size(expected); ++parameter) {
         const Expected& e = expected[parameter];
         SCOPED_TRACE(e.symbol);
-        const LilvPort* control = port(lv2.portIndex(e.symbol));
+        const LilvPort* control = port(lv2PortIndex(e.symbol));
         EXPECT_EQ(stringOf(lilv_port_get_name(plugin, control)), e.name);
-        EXPECT_EQ(e.name, vst.effect().parameterName(static_cast<VstInt32>(parameter)) +
+        EXPECT_EQ(e.name, vst.effect().parameterInfo(static_cast<int>(parameter)).name +
                               (parameter == 4 ? " (-140 to 0 dB)" : ""));
         LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
         lilv_port_get_range(plugin, control, &def, &min, &max);
         EXPECT_EQ(lilv_node_as_float(min), e.minimum);
         EXPECT_EQ(lilv_node_as_float(max), e.maximum);
-        EXPECT_EQ(lilv_node_as_float(def), vst.effect().parameter(static_cast<VstInt32>(parameter)) * e.scale);
+        EXPECT_EQ(lilv_node_as_float(def), vst.effect().parameter(static_cast<int>(parameter)) * e.scale);
         lilv_node_free(def);
         lilv_node_free(min);
         lilv_node_free(max);
@@ -124,7 +125,7 @@ TEST_F(Lv2Bundle, ControlsShowTheVstParametersInTheirUnits) {
 }
 
 TEST_F(Lv2Bundle, TypeIsAnIntegerEnumerationOfTheModes) {
-    const LilvPort* type = port(lv2.portIndex("type"));
+    const LilvPort* type = port(lv2PortIndex("type"));
     EXPECT_TRUE(lilv_port_has_property(plugin, type, uri(LV2_CORE__integer)));
     EXPECT_TRUE(lilv_port_has_property(plugin, type, uri(LV2_CORE__enumeration)));
     std::map<float, std::string> points;
@@ -142,46 +143,44 @@ TEST_F(Lv2Bundle, TypeIsAnIntegerEnumerationOfTheModes) {
 TEST_F(Lv2Bundle, ReportsTheVstLatencyThroughItsLatencyPort) {
     ASSERT_TRUE(lilv_plugin_has_latency(plugin));
     const uint32_t index = lilv_plugin_get_latency_port_index(plugin);
-    EXPECT_EQ(index, lv2.portIndex("latency"));
+    EXPECT_EQ(index, lv2PortIndex("latency"));
     EXPECT_TRUE(lilv_port_has_property(plugin, port(index), uri(LV2_CORE__integer)));
     LilvNodes* units = lilv_port_get_value(plugin, port(index), uri(LV2_UNITS__unit));
     ASSERT_NE(units, nullptr);
     EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(units)), LV2_UNITS__frame);
     lilv_nodes_free(units);
 
-    Lv2Instance instance;
-    ASSERT_TRUE(instance.ok());
-    instance.connectControls();
-    instance.setControl("latency", -1.0f);
-    instance.activate();
+    const auto instance = makeLv2();
+    lv2Control(*instance, "latency") = -1.0f;
+    instance->activate();
     float silence[8] = {};
     float out[2][8];
-    instance.run(silence, silence, out[0], out[1], 8);
-    EXPECT_EQ(instance.control("latency"), VstReference().effect().initialDelay());
+    float* inputs[2] = {silence, silence};
+    float* outputs[2] = {out[0], out[1]};
+    instance->processOnBuffers(inputs, outputs, 8);
+    EXPECT_EQ(lv2Control(*instance, "latency"), VstReference().effect().latency());
 }
 
 // Each factory program is a preset labelled with its name, whose port values set
 // exactly the program's normalised values.
 TEST_F(Lv2Bundle, PresetsHoldTheFactoryProgramsExactly) {
     VstReference vst;
-    const std::vector<PresetInfo> presets = lv2.presets();
-    ASSERT_EQ(presets.size(), static_cast<size_t>(vst.effect().numPrograms()));
+    const std::vector<Lv2PresetInfo> presets = readLv2Presets(plugin);
+    ASSERT_EQ(presets.size(), static_cast<size_t>(vst.effect().programCount()));
     std::map<std::string, std::string> uriByLabel;
-    for (const PresetInfo& preset : presets) uriByLabel[preset.label] = preset.uri;
+    for (const Lv2PresetInfo& preset : presets) uriByLabel[preset.label] = preset.uri;
 
     const char* symbols[] = {"type", "gain", "edge", "bias", "master"};
     const float scales[] = {4, 100, 100, 100, 1};
-    for (VstInt32 program = 0; program < vst.effect().numPrograms(); ++program) {
+    for (int program = 0; program < vst.effect().programCount(); ++program) {
         const std::string name = vst.effect().programName(program);
         SCOPED_TRACE(name);
         ASSERT_EQ(uriByLabel.count(name), 1u);
-        Lv2Instance instance;
-        ASSERT_TRUE(instance.ok());
-        instance.connectControls();
-        instance.applyPreset(uriByLabel[name]);
-        vst.effect().setProgram(program);
-        for (VstInt32 parameter = 0; parameter < 5; ++parameter) {
-            const float portValue = instance.control(symbols[parameter]);
+        const auto instance = makeLv2();
+        applyLv2Preset(*instance, name);
+        vst.effect().selectProgram(program);
+        for (int parameter = 0; parameter < 5; ++parameter) {
+            const float portValue = lv2Control(*instance, symbols[parameter]);
             const float normalised = parameter == 0 ? std::round(portValue) / 4
                                      : parameter == 4 ? portValue
                                                       : static_cast<float>(static_cast<double>(portValue) / 100);

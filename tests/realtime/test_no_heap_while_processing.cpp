@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "effect_fixture.h"
-#include "host/validate/heap_watch.h"
+#include "host/validate/rig/heap_watch.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/formats/vst2/plugin_instance.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/vst2/vst2_instance.h"
+#include "host/formats/vst2/vst2_library.h"
 #include "tests/windows/misaligned_stack.h"
 #include "tests/windows/record_layout.h"
 #include "tests/windows/render_plan.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using Library = std::shared_ptr<const PluginLibrary>;
+using Library = std::shared_ptr<const Vst2Library>;
 
 struct RunnerOptions {
     bool windowsX87 = false;
@@ -46,7 +46,7 @@ bool gMisalignedStack = false;
 
 // Every effect the runner starts goes through here, so that in the misaligned mode
 // all later calls through its record come from a misaligned stack.
-void prepareCalls(PluginInstance& plugin) {
+void prepareCalls(Vst2Instance& plugin) {
     if (gMisalignedStack) misalignStackOfRecordCalls(plugin.effect());
 }
 
@@ -58,8 +58,8 @@ constexpr const char* kCanDoProbes[] = {"receiveVstMidiEvent", "sendVstMidiEvent
 
 unsigned bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 
-void printIdentity(const PluginInstance& plugin) {
-    const PluginIdentity id = plugin.identity();
+void printIdentity(const Vst2Instance& plugin) {
+    const Vst2Identity id = plugin.identity();
     std::printf("magic: 0x%08x\n", static_cast<unsigned>(plugin.effect()->magic));
     std::fputs(describeRecordBytes(plugin.effect()).c_str(), stdout);
     std::printf("effect name: %s\nvendor: %s\nproduct: %s\n", id.effectName.c_str(), id.vendor.c_str(),
@@ -77,7 +77,7 @@ void printIdentity(const PluginInstance& plugin) {
     }
 }
 
-void printPrograms(PluginInstance& plugin) {
+void printPrograms(Vst2Instance& plugin) {
     for (VstInt32 program = 0; program < plugin.numPrograms(); ++program) {
         std::printf("program %d name: %s\n", program, plugin.programName(program).c_str());
     }
@@ -97,7 +97,7 @@ void printPrograms(PluginInstance& plugin) {
 
 // Display texts go through the platform's formatting and maths, so they are worth
 // comparing across the whole range, not only at the factory values.
-void printDisplayProbes(PluginInstance& plugin) {
+void printDisplayProbes(Vst2Instance& plugin) {
     for (VstInt32 index = 0; index < plugin.numParams(); ++index) {
         for (float value : kDisplayProbes) {
             plugin.setParameter(index, value);
@@ -108,7 +108,7 @@ void printDisplayProbes(PluginInstance& plugin) {
 }
 
 void printReport(const Library& library) {
-    PluginInstance plugin(library);
+    Vst2Instance plugin(library);
     prepareCalls(plugin);
     printIdentity(plugin);
     printPrograms(plugin);
@@ -120,7 +120,7 @@ void printReport(const Library& library) {
 void renderProgram(const Library& library, VstInt32 program, const std::vector<float>& input,
                    std::vector<float>& output) {
     using namespace render_plan;
-    PluginInstance plugin(library);
+    Vst2Instance plugin(library);
     prepareCalls(plugin);
     if (plugin.numInputs() != kChannels || plugin.numOutputs() != kChannels || !plugin.canProcessReplacing()) {
         throw std::runtime_error("the plug-in is not a stereo effect with replacing processing");
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         if (options.misalignedStack && !canMisalignStack()) {
             throw std::runtime_error("calls from a misaligned stack are made on 32-bit x86 builds only");
         }
-        const Library library = std::make_shared<const PluginLibrary>(options.pluginPath);
+        const Library library = std::make_shared<const Vst2Library>(options.pluginPath);
         if (options.misalignedStack) {
             checkMisalignedEntryPoint(library);
             gMisalignedStack = true;

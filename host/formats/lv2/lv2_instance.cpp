@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/formats/lv2/lilv_messages.h"
+#include "host/formats/lv2/lv2_diagnosis.h"
 #include "host/formats/lv2/lv2_world.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/plugin_load_error.h"
 
 namespace {
 
@@ -70,8 +72,17 @@ Lv2Instance::Lv2Instance(const LilvPlugin* plugin, double sampleRate, int nomina
     for (const LV2_Feature& feature : featureStorage_) features_.push_back(&feature);
     features_.push_back(nullptr);
 
-    instance_ = lilv_plugin_instantiate(plugin, sampleRate, features_.data());
+    {
+        const LilvMessagesHeld quiet;
+        instance_ = lilv_plugin_instantiate(plugin, sampleRate, features_.data());
+    }
     if (instance_ == nullptr) {
+        std::string fault;
+        {
+            const LilvMessagesHeld quiet;
+            fault = lv2LoadFault(plugin);
+        }
+        if (!fault.empty()) throw PluginLoadError("LV2 plug-in <" + uriOf(plugin) + "> cannot be made: " + fault);
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.6g", sampleRate);
         throw PluginLoadError("LV2 plug-in <" + uriOf(plugin) + "> could not be made at " + rate +

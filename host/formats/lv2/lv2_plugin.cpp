@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/formats/lv2/lv2_world.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/plugin_load_error.h"
 
 namespace {
 
@@ -25,11 +25,13 @@ std::string numberText(float value, bool integer) {
 
 }  // namespace
 
-Lv2Plugin::Lv2Plugin(const LilvPlugin* plugin, double sampleRate, int maxBlockFrames)
+Lv2Plugin::Lv2Plugin(const LilvPlugin* plugin, double sampleRate, int maxBlockFrames, int usualBlockFrames,
+                     Lv2Connection connection)
     : plugin_(plugin),
       uri_(lilv_node_as_uri(lilv_plugin_get_uri(plugin))),
       sampleRate_(sampleRate),
-      maxBlockFrames_(maxBlockFrames) {
+      maxBlockFrames_(maxBlockFrames),
+      usualBlockFrames_(usualBlockFrames > 0 ? usualBlockFrames : maxBlockFrames) {
     inPlace_ = !lilv_plugin_has_feature(plugin_, Lv2World::get().uri(LV2_CORE__inPlaceBroken));
     // Said before the ports, which may be of kinds that only those features explain.
     Lv2Instance::requireFeatures(plugin_);
@@ -37,7 +39,7 @@ Lv2Plugin::Lv2Plugin(const LilvPlugin* plugin, double sampleRate, int maxBlockFr
     sortPorts();
     presets_ = readLv2Presets(plugin_);
     buffers_ = std::make_unique<Lv2PortBuffers>(ports_.ports, maxBlockFrames_);
-    instantiate();
+    instantiate(connection);
 }
 
 Lv2Plugin::~Lv2Plugin() = default;
@@ -64,13 +66,39 @@ float* Lv2Plugin::audioBuffer(uint32_t port) {
     return audioBuffers_[shared ? at : audioInputs_.size() + at].data();
 }
 
-void Lv2Plugin::instantiate() {
-    instance_ = std::make_unique<Lv2Instance>(plugin_, sampleRate_, maxBlockFrames_, maxBlockFrames_);
+void Lv2Plugin::instantiate(Lv2Connection connection) {
+    instance_ = std::make_unique<Lv2Instance>(plugin_, sampleRate_, usualBlockFrames_, maxBlockFrames_);
+    ran_ = false;
+    unconnected_.assign(ports_.ports.size(), false);
     const auto frames = static_cast<size_t>(std::max(1, maxBlockFrames_));
     audioBuffers_.assign(audioInputs_.size() + audioOutputs_.size(), std::vector<float>(frames, 0.0f));
+    if (connection == Lv2Connection::PortsNow) connectPorts();
+}
+
+void Lv2Plugin::connectAudio(uint32_t port, float* buffer) {
+    if (!unconnected_[port]) instance_->connect(port, buffer);
+}
+
+void Lv2Plugin::connectOwnAudio() {
+    for (uint32_t port : audioInputs_) connectAudio(port, audioBuffer(port));
+    for (uint32_t port : audioOutputs_) connectAudio(port, audioBuffer(port));
+    onCallerBuffers_ = false;
+}
+
+void Lv2Plugin::connectPorts() {
     buffers_->connectAll(*instance_);
-    for (uint32_t port : audioInputs_) instance_->connect(port, audioBuffer(port));
-    for (uint32_t port : audioOutputs_) instance_->connect(port, audioBuffer(port));
+    connectOwnAudio();
+}
+
+int Lv2Plugin::disconnectOptionalPorts() {
+    int count = 0;
+    for (const Lv2PortInfo& port : ports_.ports) {
+        if (!port.optional) continue;
+        instance_->connect(port.index, nullptr);
+        unconnected_[port.index] = true;
+        ++count;
+    }
+    return count;
 }
 
 PluginDescription Lv2Plugin::description() const {
@@ -85,8 +113,8 @@ PluginDescription Lv2Plugin::description() const {
     return description;
 }
 
-void Lv2Plugin::prepare(double sampleRate, int maxBlockFrames) {
-    if (sampleRate == sampleRate_ && maxBlockFrames == maxBlockFrames_) {
+void Lv2Plugin::prepare(double sampleRate, int maxBlockFrames, int usualBlockFrames) {
+    if (sampleRate == sampleRate_ && maxBlockFrames == maxBlockFrames_ && usualBlockFrames == usualBlockFrames_) {
         return;
     }
     // The rate and the block bound go to the plug-in when it is made; the control
@@ -94,10 +122,11 @@ void Lv2Plugin::prepare(double sampleRate, int maxBlockFrames) {
     instance_.reset();
     sampleRate_ = sampleRate;
     maxBlockFrames_ = maxBlockFrames;
+    usualBlockFrames_ = usualBlockFrames;
     auto buffers = std::make_unique<Lv2PortBuffers>(ports_.ports, maxBlockFrames_);
     for (uint32_t port : controls_) buffers->value(port) = buffers_->value(port);
     buffers_ = std::move(buffers);
-    instantiate();
+    instantiate(Lv2Connection::PortsNow);
 }
 
 ParameterInfo Lv2Plugin::parameterInfo(int index) const {
@@ -125,9 +154,14 @@ void Lv2Plugin::selectProgram(int index) {
     const Lv2PresetInfo& preset = presets_.at(static_cast<size_t>(index));
     const auto setBySymbol = [](const char* symbol, float value, void* self) {
         auto& plugin = *static_cast<Lv2Plugin*>(self);
+        bool known = false;
         for (uint32_t port : plugin.controls_) {
-            if (plugin.ports_.ports[port].control.symbol == symbol) plugin.buffers_->value(port) = value;
+            if (plugin.ports_.ports[port].control.symbol == symbol) {
+                plugin.buffers_->value(port) = value;
+                known = true;
+            }
         }
+        if (!known) plugin.unknownSymbols_.emplace_back(symbol);
     };
     try {
         applyLv2Preset(preset, *instance_, setBySymbol, this);
@@ -150,12 +184,25 @@ void Lv2Plugin::activate() { instance_->activate(); }
 void Lv2Plugin::deactivate() { instance_->deactivate(); }
 
 void Lv2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
+    if (onCallerBuffers_) connectOwnAudio();
     for (size_t channel = 0; channel < audioInputs_.size(); ++channel) {
         std::copy_n(inputs[channel], frames, audioBuffers_[channel].data());
     }
     buffers_->resetEvents();
     instance_->run(static_cast<uint32_t>(frames));
+    ran_ = true;
     for (size_t channel = 0; channel < audioOutputs_.size(); ++channel) {
         std::copy_n(audioBuffer(audioOutputs_[channel]), frames, outputs[channel]);
     }
+}
+
+void Lv2Plugin::processOnBuffers(float* const* inputs, float* const* outputs, int frames) {
+    for (size_t channel = 0; channel < audioInputs_.size(); ++channel) connectAudio(audioInputs_[channel], inputs[channel]);
+    for (size_t channel = 0; channel < audioOutputs_.size(); ++channel) {
+        connectAudio(audioOutputs_[channel], outputs[channel]);
+    }
+    onCallerBuffers_ = true;
+    buffers_->resetEvents();
+    instance_->run(static_cast<uint32_t>(frames));
+    ran_ = true;
 }

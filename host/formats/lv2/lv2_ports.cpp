@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/formats/lv2/lv2_world.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/plugin_load_error.h"
 
 namespace {
 
@@ -47,9 +47,15 @@ Lv2PortList readLv2Ports(const LilvPlugin* plugin) {
     Lv2PortList list;
     for (uint32_t index = 0; index < count; ++index) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+        const LilvNode* symbol = port != nullptr ? lilv_port_get_symbol(plugin, port) : nullptr;
+        if (symbol == nullptr) {
+            throw PluginLoadError("LV2 plug-in <" + uri + "> has a port lilv could not read: port " +
+                                  std::to_string(index) + " has no lv2:symbol, or no lv2:index of " +
+                                  std::to_string(index) + " is described");
+        }
         Lv2PortInfo info;
         info.index = index;
-        info.control.symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+        info.control.symbol = lilv_node_as_string(symbol);
         info.control.name = takeText(lilv_port_get_name(plugin, port));
         info.optional = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__connectionOptional));
         const bool input = lilv_port_is_a(plugin, port, world.uri(LV2_CORE__InputPort));

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/formats/lv2/lv2_world.h"
-#include "host/formats/vst2/plugin_library.h"
+#include "host/formats/plugin_load_error.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/formats/lv2/lilv_messages.h"
+
 Lv2World& Lv2World::get() {
     static Lv2World world;
     return world;
@@ -24,6 +26,7 @@ Lv2World::~Lv2World() {
 
 void Lv2World::loadInstalled() {
     if (!installedLoaded_) {
+        const LilvMessagesHeld quiet;
         lilv_world_load_all(world_);
         installedLoaded_ = true;
     }
@@ -51,6 +54,7 @@ std::vector<const LilvPlugin*> Lv2World::loadBundle(const std::filesystem::path&
         // plug-in of a URI it meets, and a user who names a folder means that build,
         // not an installed copy of the same plug-in.
         if (std::find(bundlesLoaded_.begin(), bundlesLoaded_.end(), withSlash) == bundlesLoaded_.end()) {
+            const LilvMessagesHeld quiet;
             lilv_world_load_bundle(world_, bundle);
             bundlesLoaded_.push_back(withSlash);
         }
@@ -60,13 +64,22 @@ std::vector<const LilvPlugin*> Lv2World::loadBundle(const std::filesystem::path&
         found = inBundle();
     }
     lilv_node_free(bundle);
+    for (const LilvPlugin* plugin : found) readDescription(plugin);
     return found;
+}
+
+void Lv2World::readDescription(const LilvPlugin* plugin) {
+    // lilv reads a plug-in's own Turtle files on the first question about it, and
+    // says there what it cannot parse; asked here, that is said at loading too.
+    const LilvMessagesHeld quiet;
+    lilv_plugin_get_num_ports(plugin);
 }
 
 const LilvPlugin* Lv2World::find(const std::string& uri) const {
     LilvNode* node = lilv_new_uri(world_, uri.c_str());
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), node);
     lilv_node_free(node);
+    if (plugin != nullptr) readDescription(plugin);
     return plugin;
 }
 

@@ -39,6 +39,7 @@ public:
 private:
     Lv2World();
     ~Lv2World();
+    static void readDescription(const LilvPlugin* plugin);
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri);
     static const char* unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "host/formats/plugin_limits.h"
 
@@ -24,7 +25,7 @@ const char* vstCategoryName(VstInt32 category) {
     return known ? kCategoryNames[category] : nullptr;
 }
 
-Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary) {
+Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary), maxBlockFrames_(instance_.blockSize()) {
     // Before anything is read per parameter: the counts come from the plug-in.
     checkPluginCounts(*this);
     for (VstInt32 index = 0; index < instance_.numParams(); ++index) {
@@ -33,10 +34,15 @@ Vst2Plugin::Vst2Plugin(const std::filesystem::path& binary) : instance_(binary) 
     makeScratch();
 }
 
+Vst2Plugin::Vst2Plugin(std::shared_ptr<const Vst2Library> library)
+    : instance_(std::move(library)), maxBlockFrames_(instance_.blockSize()) {
+    makeScratch();
+}
+
 Vst2Plugin::~Vst2Plugin() = default;
 
 PluginDescription Vst2Plugin::description() const {
-    const PluginIdentity id = instance_.identity();
+    const Vst2Identity id = instance_.identity();
     PluginDescription description;
     description.format = PluginFormat::Vst2;
     description.location = instance_.path().string();
@@ -48,15 +54,17 @@ PluginDescription Vst2Plugin::description() const {
     return description;
 }
 
-void Vst2Plugin::prepare(double sampleRate, int maxBlockFrames) {
+void Vst2Plugin::prepare(double sampleRate, int maxBlockFrames, int usualBlockFrames) {
+    // The format has one figure, which plug-ins take for the length of their calls.
     instance_.setSampleRate(static_cast<float>(sampleRate));
-    instance_.setBlockSize(maxBlockFrames);
+    instance_.setBlockSize(usualBlockFrames);
+    maxBlockFrames_ = maxBlockFrames;
     makeScratch();
 }
 
 void Vst2Plugin::makeScratch() {
     inputCopies_.assign(static_cast<size_t>(std::max<VstInt32>(0, instance_.numInputs())),
-                        std::vector<float>(static_cast<size_t>(instance_.blockSize()), 0.0f));
+                        std::vector<float>(static_cast<size_t>(std::max(0, maxBlockFrames_)), 0.0f));
     inputPointers_.clear();
     for (auto& copy : inputCopies_) {
         inputPointers_.push_back(copy.data());

@@ -29,7 +29,7 @@ const char* const kParamName = kLongText.c_str();
 constexpr const char* kParamName = "Gain";
 #endif
 
-struct Fixture {
+struct VstFixture {
     AEffect record{};
     audioMasterCallback host = nullptr;
     VstInt32 blocksSinceResume = 0;
@@ -38,7 +38,7 @@ struct Fixture {
     fixture::Core core;
 };
 
-Fixture& fixtureOf(AEffect* effect) { return *static_cast<Fixture*>(effect->object); }
+VstFixture& fixtureOf(AEffect* effect) { return *static_cast<VstFixture*>(effect->object); }
 
 void copyText(void* destination, [[maybe_unused]] const std::string& text) {
 #ifdef FAULT_WRITES_LONG_TEXTS
@@ -50,7 +50,7 @@ void copyText(void* destination, [[maybe_unused]] const std::string& text) {
 }
 
 VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
-    Fixture& f = fixtureOf(effect);
+    VstFixture& f = fixtureOf(effect);
     if (opcode == effMainsChanged) {
         f.blocksSinceResume = 0;
 #ifdef FAULT_LATE_DELAY
@@ -130,7 +130,7 @@ void setParameter(AEffect* effect, VstInt32 index, float value) {
 float getParameter(AEffect* effect, VstInt32 index) { return index == 0 ? fixtureOf(effect).core.gain : 0.0f; }
 
 void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
-    Fixture& f = fixtureOf(effect);
+    VstFixture& f = fixtureOf(effect);
     ++f.blocksSinceResume;
 #ifdef FAULT_LATE_DELAY
     if (f.blocksSinceResume == kBlocksBeforeDelayKnown) {
@@ -147,7 +147,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
 #ifdef FAULT_CRASHES_ON_LOAD
     std::raise(SIGSEGV);
 #endif
-    auto* f = new Fixture;
+    auto* f = new VstFixture;
     f->host = host;
     for (VstInt32 p = 0; p < kPrograms; ++p) {
         std::snprintf(f->programNames[p], kVstMaxProgNameLen, "Program %d", static_cast<int>(p + 1));

@@ -14,7 +14,7 @@ namespace {
 
 enum Port : uint32_t { kInLeft, kInRight, kOutLeft, kOutRight, kGain, kDrive, kLatency, kPortCount };
 
-struct Fixture {
+struct Lv2Fixture {
     fixture::Core core;
     const float* inputs[fixture::kChannels] = {};
     float* outputs[fixture::kChannels] = {};
@@ -28,11 +28,11 @@ LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Fea
 #ifdef FAULT_CRASHES_ON_LOAD
     std::raise(SIGSEGV);
 #endif
-    return new Fixture;
+    return new Lv2Fixture;
 }
 
 void connectPort(LV2_Handle handle, uint32_t port, void* data) {
-    auto& f = *static_cast<Fixture*>(handle);
+    auto& f = *static_cast<Lv2Fixture*>(handle);
     switch (port) {
         case kInLeft:
         case kInRight: f.inputs[port - kInLeft] = static_cast<const float*>(data); break;
@@ -46,7 +46,7 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
 }
 
 void activate(LV2_Handle handle) {
-    [[maybe_unused]] auto& f = *static_cast<Fixture*>(handle);
+    [[maybe_unused]] auto& f = *static_cast<Lv2Fixture*>(handle);
 #ifdef FAULT_READS_PORTS_ON_ACTIVATE
     f.gainAtStart = *f.gain;  // the host may activate before connecting anything
 #endif
@@ -56,7 +56,7 @@ void activate(LV2_Handle handle) {
 }
 
 void run(LV2_Handle handle, uint32_t frames) {
-    auto& f = *static_cast<Fixture*>(handle);
+    auto& f = *static_cast<Lv2Fixture*>(handle);
 #ifdef FAULT_WRITES_CONTROL
     if (*f.gain > 0.9f) *f.gain = 0.9f;  // the port is the host's memory
 #endif
@@ -70,7 +70,7 @@ void run(LV2_Handle handle, uint32_t frames) {
     fixture::process(f.core, f.inputs, f.outputs, static_cast<int>(frames));
 }
 
-void cleanup(LV2_Handle handle) { delete static_cast<Fixture*>(handle); }
+void cleanup(LV2_Handle handle) { delete static_cast<Lv2Fixture*>(handle); }
 
 const void* extensionData(const char*) {
 #ifdef FAULT_ANSWERS_JUNK

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fixture_paths.h"
-#include "host/formats/vst2/plugin_library.h"
-#include "host/validate/check_runner.h"
-#include "host/validate/heap_watch.h"
+#include "host/formats/vst2/vst2_library.h"
+#include "host/validate/report/check_runner.h"
+#include "host/validate/rig/heap_watch.h"
 #include "segfault_ending.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "host/validate/delay_estimate.h"
-#include "host/validate/seeded_random.h"
+#include "host/validate/rig/delay_estimate.h"
+#include "host/validate/rig/seeded_random.h"
 
 namespace {
 

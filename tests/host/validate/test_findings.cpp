@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "host/validate/audio_rig.h"
-#include "host/validate/check_result.h"
+#include "host/validate/rig/audio_rig.h"
+#include "host/validate/report/check_result.h"
 
 namespace {
 

@@ -1,0 +1,158 @@
+// Latency: the delay measured through the plug-in equals the initial delay it
+// reports, at every host rate. Hosts shift each track by the reported delay to line
+// it up with the others; a wrong figure leaves the track early or late.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/validate/rig/audio_rig.h"
+#include "host/validate/checks/checks.h"
+#include "host/validate/rig/delay_estimate.h"
+#include "host/validate/report/report_text.h"
+
+namespace {
+
+constexpr std::array kHostRates = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f, 384000.0f};
+// -40 dBFS: quiet enough that most processing is close to linear.
+constexpr double kNoiseDeviation = 0.01;
+// Long enough for smoothers and start-up fades to settle.
+constexpr std::size_t kWarmUpFrames = 8192;
+constexpr std::size_t kWindowFrames = 16384;
+constexpr int kLeastLagSearched = 256;
+constexpr int kMostLagSearched = 16384;
+// Below this the output is not mainly a delayed copy of the input (a generator, a
+// reverb with little dry signal): there is no single delay to measure.
+constexpr double kLeastCorrelation = 0.5;
+// Hosts line tracks up to the frame: one frame off is a small misalignment worth
+// knowing about, more is a fault.
+constexpr int kToleratedError = 1;
+
+/// Why no delay could be measured at a rate.
+enum class Obstacle { None, NotFinite, Silent, Unrelated, BeyondSearch };
+
+struct Measurement {
+    int reported = 0;
+    std::optional<int> reportedBefore;  // before any audio ran, where the format tells it then
+    std::optional<DelayEstimate> estimate;
+    Obstacle obstacle = Obstacle::None;
+};
+
+Measurement measureAt(const CheckContext& context, float rate, SeededRandom& random) {
+    auto instance = startInstance(context, {rate, kAnnouncedBlockSize, std::nullopt});
+    Measurement m;
+    m.reportedBefore = reportedLatency(*instance);
+    AudioBuffer warmUp = inputBufferFor(*instance, kWarmUpFrames);
+    fillNoise(warmUp, random, kNoiseDeviation);
+    render(*instance, warmUp, {kAnnouncedBlockSize});
+    // Some plug-ins settle their delay only once audio runs and tell the host through
+    // ioChanged; what they report then is what a host compensates.
+    // LV2 plug-ins write their latency port only while they run.
+    m.reported = reportedLatency(*instance).value_or(0);
+    if (m.reported > kMostLagSearched) {
+        m.obstacle = Obstacle::BeyondSearch;
+        return m;
+    }
+    const int maxLag = std::clamp(2 * m.reported + 64, kLeastLagSearched, kMostLagSearched);
+    AudioBuffer input = inputBufferFor(*instance, kWindowFrames + static_cast<std::size_t>(maxLag));
+    fillNoise(input, random, kNoiseDeviation);
+    const AudioBuffer output = render(*instance, input, {kAnnouncedBlockSize});
+    if (firstNonFinite(output)) {
+        m.obstacle = Obstacle::NotFinite;
+        return m;
+    }
+    m.estimate = estimateDelay(input.channel(0), output.channel(0), 0, kWindowFrames, maxLag);
+    if (!m.estimate) {
+        m.obstacle = Obstacle::Silent;
+    } else if (std::fabs(m.estimate->correlation) < kLeastCorrelation) {
+        m.obstacle = Obstacle::Unrelated;
+    }
+    return m;
+}
+
+std::string obstacleText(Obstacle obstacle, double weakestCorrelation) {
+    switch (obstacle) {
+        case Obstacle::NotFinite:
+            return "the output is not finite";
+        case Obstacle::Silent:
+            return "the output is silent";
+        case Obstacle::Unrelated:
+            return "the output follows the input too little to show a delay (correlation down to " +
+                   fixedNumber(weakestCorrelation, 2) + ")";
+        case Obstacle::BeyondSearch:
+            return "the reported delay is beyond the " + std::to_string(kMostLagSearched) + " frames searched";
+        case Obstacle::None:
+            break;
+    }
+    return "";
+}
+
+std::string ratesText(const std::vector<float>& rates) {
+    if (rates.size() == kHostRates.size()) return "at every rate";
+    std::string text = "at";
+    for (float rate : rates) text.append(" ").append(std::to_string(static_cast<long>(rate)));
+    return text + " Hz";
+}
+
+}  // namespace
+
+CheckResult checkLatency(const CheckContext& context) {
+    Findings findings;
+    SeededRandom random(context.seed, "latency");
+    {
+        const auto instance = openInstance(context);
+        if (instance->audioInputs() < 1 || instance->audioOutputs() < 1) {
+            findings.warn("no input or no output to measure a delay through");
+            return findings.result("nothing measured");
+        }
+    }
+
+    // Rates grouped by what was found there, so that one fault is reported once.
+    std::map<std::pair<int, int>, std::vector<float>> byResult;
+    std::map<std::pair<int, int>, double> fractional;
+    std::map<Obstacle, std::vector<float>> unmeasurable;
+    double weakestCorrelation = 1.0;
+    for (float rate : kHostRates) {
+        context.step("delay at " + std::to_string(static_cast<long>(rate)) + " Hz");
+        const Measurement m = measureAt(context, rate, random);
+        if (m.reportedBefore && m.reported != *m.reportedBefore) {
+            findings.note("at " + std::to_string(static_cast<long>(rate)) + " Hz the reported delay changes from " +
+                          std::to_string(*m.reportedBefore) + " to " + std::to_string(m.reported) + " once audio runs");
+        }
+        if (m.obstacle != Obstacle::None) {
+            unmeasurable[m.obstacle].push_back(rate);
+            if (m.estimate) weakestCorrelation = std::min(weakestCorrelation, std::fabs(m.estimate->correlation));
+            continue;
+        }
+        const auto key = std::make_pair(m.reported, m.estimate->frames);
+        byResult[key].push_back(rate);
+        fractional[key] = m.estimate->fractionalFrames;
+    }
+
+    std::string matching;  // "40 frames at 8000 Hz, 110 frames at 22050 Hz"
+    for (const auto& [key, rates] : byResult) {
+        const auto [reported, measured] = key;
+        const std::string text = "reports " + counted(reported, "frame") + ", measures " + std::to_string(measured) +
+                                 " (" + fixedNumber(fractional[key], 2) + " between frames) " + ratesText(rates);
+        findings.note(text);
+        const int error = reported - measured;
+        if (error == 0) {
+            matching += (matching.empty() ? "" : ", ") + counted(measured, "frame") + " " + ratesText(rates);
+        } else if (std::abs(error) <= kToleratedError) {
+            findings.warn(text + ": " + counted(std::abs(error), "frame") + " too " + (error > 0 ? "many" : "few"));
+        } else {
+            findings.fail(text + ": off by " + counted(error, "frame"));
+        }
+    }
+    for (const auto& [obstacle, rates] : unmeasurable) {
+        findings.warn(obstacleText(obstacle, weakestCorrelation) + " " + ratesText(rates) + ": no delay measured");
+    }
+    const std::string noiseLevel = fixedNumber(20.0 * std::log10(kNoiseDeviation), 0) + " dBFS";
+    return findings.result(matching.empty() ? "the delay measured with noise at " + noiseLevel + " at " +
+                                                  counted(static_cast<long>(kHostRates.size()), "rate")
+                                            : "the delay measured with noise at " + noiseLevel +
+                                                  " is the one reported: " + matching);
+}

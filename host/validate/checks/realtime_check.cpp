@@ -1,0 +1,70 @@
+// Real-time safety: the process call runs on the audio thread against a deadline.
+// The heap can take a lock or go to the system at any call, so a plug-in must not
+// allocate or free there, not even on the first call after switching on.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "host/validate/rig/audio_rig.h"
+#include "host/validate/checks/checks.h"
+#include "host/validate/rig/heap_watch.h"
+#include "host/validate/checks/program_choice.h"
+#include "host/validate/report/report_text.h"
+
+namespace {
+
+constexpr std::array kBlockLengths = {1, 7, 64, 333, kAnnouncedBlockSize};
+constexpr int kCallsPerLength = 4;
+
+struct HeapFindings {
+    long calls = 0;
+    long heapCalls = 0;
+    long callsWithHeap = 0;
+    std::string first;
+};
+
+}  // namespace
+
+CheckResult checkRealTime(const CheckContext& context) {
+    Findings findings;
+    if (!heapWatchAvailable()) {
+        findings.warn("not checked: this build's sanitizer owns the allocator");
+        return findings.result("");
+    }
+    SeededRandom random(context.seed, "realtime");
+    const std::vector<ProgramChoice> programs = programsToTry(context);
+    HeapFindings heap;
+    for (const ProgramChoice& program : programs) {
+        context.step("processing, " + program.label);
+        auto instance = startInstance(context, {kReferenceRate, kAnnouncedBlockSize, program.index});
+        AudioBuffer input = inputBufferFor(*instance, kAnnouncedBlockSize);
+        fillTestSignal(input, random);
+        AudioBuffer output = outputBufferFor(*instance, kAnnouncedBlockSize);
+        std::vector<float*> inputs = input.pointersAt(0);
+        std::vector<float*> outputs = output.pointersAt(0);
+        for (int length : kBlockLengths) {
+            for (int call = 0; call < kCallsPerLength; ++call) {
+                // Automation between blocks, as hosts send it; not watched.
+                if (instance->parameterCount() > 0) {
+                    setParameterFraction(*instance, static_cast<int>(random.between(0, instance->parameterCount() - 1)),
+                                                   random.unit());
+                }
+                startWatchingHeap();
+                instance->processOnBuffers(inputs.data(), outputs.data(), length);
+                const long heapCalls = stopWatchingHeap();
+                ++heap.calls;
+                if (heapCalls > 0 && heap.callsWithHeap++ == 0) {
+                    heap.first = program.label + ", a call of " + std::to_string(length) + " frames";
+                }
+                heap.heapCalls += heapCalls;
+            }
+        }
+    }
+    if (heap.heapCalls > 0) {
+        findings.fail(std::to_string(heap.heapCalls) + " heap calls in " + std::to_string(heap.callsWithHeap) + " of " +
+                      std::to_string(heap.calls) + " process calls, the first in " + heap.first);
+    }
+    return findings.result("no heap call in " + counted(heap.calls, "process call") + ", " + programsText(programs) +
+                           ", blocks of " + std::to_string(kBlockLengths.front()) + " to " +
+                           std::to_string(kBlockLengths.back()) + " frames");
+}

@@ -1,0 +1,28 @@
+// What every check gets: the plug-in, already found in the check's own process
+// (a VST 2.4 binary loaded, or an LV2 plug-in's description read), the seed of its
+// random numbers, and the way to name the step it takes.
+#pragma once
+
+#include <lilv/lilv.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/common/child_process.h"
+#include "host/formats/plugin.h"
+#include "host/formats/vst2/vst2_library.h"
+
+struct CheckContext {
+    PluginFormat format = PluginFormat::Vst2;
+    std::shared_ptr<const Vst2Library> library;  // VST 2.4
+    const LilvPlugin* lv2 = nullptr;               // LV2
+    uint64_t seed = 1;
+    StepCallback onStep;
+
+    /// Names what comes next, so that a crash can be reported with it.
+    void step(std::string_view what) const {
+        if (onStep) onStep(what);
+    }
+};

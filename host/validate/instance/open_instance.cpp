@@ -1,0 +1,50 @@
+#include "host/validate/instance/open_instance.h"
+
+#include <cmath>
+
+namespace {
+
+std::unique_ptr<Vst2Plugin> openVst2Instance(const CheckContext& context, const InstanceSetup& setup) {
+    auto plugin = std::make_unique<Vst2Plugin>(context.library);
+    plugin->prepare(setup.rate, kLongestBlock, setup.blockSize);
+    if (setup.program) plugin->selectProgram(*setup.program);
+    return plugin;
+}
+
+}  // namespace
+
+std::unique_ptr<Lv2Plugin> openLv2Instance(const CheckContext& context, const InstanceSetup& setup,
+                                           Lv2Connection connection) {
+    auto plugin = std::make_unique<Lv2Plugin>(context.lv2, setup.rate, kLongestBlock, setup.blockSize, connection);
+    if (setup.program) plugin->selectProgram(*setup.program);
+    return plugin;
+}
+
+std::unique_ptr<Plugin> openInstance(const CheckContext& context, const InstanceSetup& setup) {
+    if (context.format == PluginFormat::Vst2) return openVst2Instance(context, setup);
+    return openLv2Instance(context, setup);
+}
+
+std::unique_ptr<Plugin> startInstance(const CheckContext& context, const InstanceSetup& setup) {
+    auto plugin = openInstance(context, setup);
+    plugin->activate();
+    return plugin;
+}
+
+std::unique_ptr<Vst2Plugin> startVst2Instance(const CheckContext& context, const InstanceSetup& setup) {
+    auto plugin = openVst2Instance(context, setup);
+    plugin->activate();
+    return plugin;
+}
+
+void setParameterFraction(Plugin& plugin, int index, float fraction) {
+    const ParameterInfo info = plugin.parameterInfo(index);
+    float value = info.minimum + fraction * (info.maximum - info.minimum);
+    if (info.integer || info.enumeration) value = std::round(value);
+    plugin.setParameter(index, value);
+}
+
+std::optional<int> reportedLatency(const Plugin& plugin) {
+    if (!plugin.latencyKnown()) return std::nullopt;
+    return plugin.latency();
+}

@@ -1,0 +1,174 @@
+#include "host/validate/report/check_runner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "host/formats/lv2/lilv_messages.h"
+#include "host/formats/lv2/lv2_diagnosis.h"
+#include "host/formats/lv2/lv2_instance.h"
+#include "host/formats/lv2/lv2_ports.h"
+#include "host/formats/lv2/lv2_presets.h"
+#include "host/formats/lv2/lv2_world.h"
+#include "host/formats/open_plugin.h"
+#include "host/formats/vst2/vst2_instance.h"
+#include "host/validate/rig/text_probe.h"
+
+namespace {
+
+constexpr char kVerdictLetters[] = {'P', 'W', 'F'};
+
+/// Results cross the pipe as lines: verdict letter, reason, then one detail a line.
+std::string oneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return line;
+}
+
+std::string serialise(const CheckResult& result) {
+    std::string text(1, kVerdictLetters[static_cast<int>(result.verdict)]);
+    text.append("\n").append(oneLine(result.reason));
+    for (const auto& detail : result.details) text.append("\n").append(oneLine(detail));
+    return text;
+}
+
+CheckResult deserialise(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    CheckResult result;
+    std::getline(lines, line);
+    for (int v = 0; v < 3; ++v) {
+        if (!line.empty() && line[0] == kVerdictLetters[v]) result.verdict = static_cast<Verdict>(v);
+    }
+    std::getline(lines, result.reason);
+    while (std::getline(lines, line)) result.details.push_back(line);
+    return result;
+}
+
+ChildOutcome runIsolated(const ChildWork& work, const RunSettings& settings) {
+    if (!settings.isolate) return runHere(work);
+    return runInChild(work, ChildSettings{settings.timeout, settings.keepPluginOutput});
+}
+
+std::string during(const ChildOutcome& outcome) {
+    return outcome.lastStep.empty() ? "" : " during: " + outcome.lastStep;
+}
+
+std::string uniqueIdText(VstInt32 id) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(id));
+    std::string characters;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto c = static_cast<unsigned char>((static_cast<uint32_t>(id) >> shift) & 0xff);
+        if (!std::isprint(c)) return hex;
+        characters += static_cast<char>(c);
+    }
+    return "'" + characters + "' (" + hex + ")";
+}
+
+std::string identityLine(const Vst2Identity& id) {
+    return quotedText(id.effectName) + " by " + quotedText(id.vendor) + ", ID " + uniqueIdText(id.uniqueId) + ", " +
+           std::to_string(id.numInputs) + " in / " + std::to_string(id.numOutputs) + " out, " +
+           counted(id.numParams, "parameter") + ", " + counted(id.numPrograms, "program") + ", delay " +
+           std::to_string(id.initialDelay) + ", VST " + std::to_string(id.vstVersion);
+}
+
+std::string lv2IdentityLine(const LilvPlugin* plugin) {
+    const Lv2PortList list = readLv2Ports(plugin);
+    const auto count = [&](Lv2PortKind kind) {
+        return std::count_if(list.ports.begin(), list.ports.end(), [kind](const auto& port) { return port.kind == kind; });
+    };
+    return quotedText(takeText(lilv_plugin_get_name(plugin))) + " by " +
+           quotedText(takeText(lilv_plugin_get_author_name(plugin))) + ", <" +
+           lilv_node_as_uri(lilv_plugin_get_uri(plugin)) + ">, " + std::to_string(count(Lv2PortKind::AudioInput)) +
+           " in / " + std::to_string(count(Lv2PortKind::AudioOutput)) + " out, " +
+           counted(count(Lv2PortKind::ControlInput), "control input") + ", " +
+           counted(static_cast<long>(readLv2Presets(plugin).size()), "preset") + ", " +
+           (list.latencyPort >= 0 ? "a latency port" : "no latency port") + ", LV2";
+}
+
+CheckContext openContext(const RunSettings& settings, const StepCallback& step) {
+    CheckContext context;
+    context.format = formatOfName(settings.plugin);
+    if (context.format == PluginFormat::Lv2) {
+        context.lv2 = findLv2Plugin(settings.plugin);
+    } else {
+        context.library = std::make_shared<const Vst2Library>(settings.plugin);
+    }
+    context.seed = settings.seed;
+    context.onStep = step;
+    return context;
+}
+
+}  // namespace
+
+std::string describePlugin(const RunSettings& settings) {
+    ChildWork describe;
+    if (formatOfName(settings.plugin) == PluginFormat::Lv2) {
+        Lv2Instance::requireFeatures(findLv2Plugin(settings.plugin));
+        // What keeps every instance from being made is said once, here: the
+        // binary, its descriptor and the ports. Making one is left to the checks.
+        describe = [&settings](const StepCallback& step) {
+            const LilvPlugin* plugin = findLv2Plugin(settings.plugin);
+            step("loading its binary");
+            std::string fault;
+            {
+                const LilvMessagesHeld quiet;
+                fault = lv2BinaryFault(plugin);
+            }
+            if (!fault.empty()) {
+                throw PluginLoadError("LV2 plug-in <" + std::string(lilv_node_as_uri(lilv_plugin_get_uri(plugin))) +
+                                      "> cannot be made: " + fault);
+            }
+            step("reading its ports and presets");
+            return lv2IdentityLine(plugin);
+        };
+    } else {
+        describe = [&settings](const StepCallback& step) {
+            step("loading the library");
+            auto library = std::make_shared<const Vst2Library>(settings.plugin);
+            step("starting an effect");
+            const Vst2Instance instance(library);
+            step("asking for its identity");
+            return identityLine(instance.identity());
+        };
+    }
+    const ChildOutcome outcome = runIsolated(describe, settings);
+    switch (outcome.end) {
+        case ChildOutcome::End::Finished:
+            return outcome.text;
+        case ChildOutcome::End::Threw:
+            throw PluginLoadError(outcome.text);
+        default:
+            throw PluginLoadError("plug-in '" + settings.plugin + "' " + outcome.failure + during(outcome));
+    }
+}
+
+CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
+    const ChildOutcome outcome = runIsolated(
+        [&](const StepCallback& step) {
+            return serialise(check.run(openContext(settings, step)));
+        },
+        settings);
+
+    CheckOutcome result;
+    result.check = &check;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (outcome.end == ChildOutcome::End::Finished) {
+        result.result = deserialise(outcome.text);
+    } else {
+        result.result.verdict = Verdict::Fail;
+        std::string how = outcome.end == ChildOutcome::End::Threw ? "stopped: " + outcome.text : outcome.failure;
+        if (outcome.end == ChildOutcome::End::Exited && !settings.keepPluginOutput) {
+            // A sanitizer or the plug-in itself ended the process, and said why.
+            how += " (--plugin-output shows what it printed)";
+        }
+        result.result.reason = oneLine(how + during(outcome));
+    }
+    return result;
+}

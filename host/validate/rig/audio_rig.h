@@ -1,0 +1,74 @@
+// The host side of the audio that checks send through a plug-in: planar buffers
+// with one channel per plug-in input or output, test signals, rendering in blocks
+// of chosen lengths, and comparisons that name the first sample that differs.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/validate/instance/check_context.h"
+#include "host/validate/report/check_result.h"
+#include "host/validate/instance/open_instance.h"
+#include "host/validate/rig/seeded_random.h"
+
+/// The level of the test signal: loud, with headroom for plug-ins that add gain.
+constexpr float kTestSignalPeak = 0.5f;
+
+class AudioBuffer {
+public:
+    AudioBuffer(int channels, std::size_t frames, float value = 0.0f);
+
+    int channels() const { return static_cast<int>(samples_.size()); }
+    std::size_t frames() const { return frames_; }
+    std::vector<float>& channel(int index) { return samples_[static_cast<std::size_t>(index)]; }
+    const std::vector<float>& channel(int index) const { return samples_[static_cast<std::size_t>(index)]; }
+
+    /// One pointer per channel, `offset` frames in: what a process call takes.
+    std::vector<float*> pointersAt(std::size_t offset);
+
+private:
+    std::vector<std::vector<float>> samples_;
+    std::size_t frames_;
+};
+
+AudioBuffer inputBufferFor(const Plugin& instance, std::size_t frames);
+AudioBuffer outputBufferFor(const Plugin& instance, std::size_t frames);
+
+/// A different tone on each channel with noise on top, peaking near `peak`.
+void fillTestSignal(AudioBuffer& buffer, SeededRandom& random, float peak = kTestSignalPeak);
+/// The same white Gaussian noise, of deviation `deviation`, on every channel.
+void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation);
+
+/// One process call over `frames` frames from `offset` on, with the input and
+/// output buffers given (they may be the same buffer).
+void processSpan(Plugin& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
+                 int frames);
+
+/// Sends all of `input` through the instance in consecutive calls whose lengths
+/// follow `lengths` (repeated as needed; the last call may be shorter).
+AudioBuffer render(Plugin& instance, const AudioBuffer& input, const std::vector<int>& lengths);
+
+struct SamplePosition {
+    int channel = 0;
+    std::size_t frame = 0;
+};
+
+/// Compares bit for bit, so that NaN equals the same NaN and 0 differs from -0.
+std::optional<std::size_t> firstDifferenceIn(std::span<const float> expected, std::span<const float> actual);
+std::optional<SamplePosition> firstDifference(const AudioBuffer& expected, const AudioBuffer& actual);
+/// "channel 1, frame 513: 0.25 instead of 0.125" (channels counted from 1).
+std::string describeDifference(const AudioBuffer& expected, const AudioBuffer& actual, SamplePosition where);
+
+/// Records nothing when `actual` equals `expected` bit for bit, a WARN when no sample
+/// differs by more than rounding in the last bits does, and a FAIL otherwise; the
+/// finding starts with `what` and names the first sample that differs.
+void judgeSameOutput(Findings& findings, const std::string& what, const AudioBuffer& expected,
+                     const AudioBuffer& actual);
+
+std::optional<SamplePosition> firstNonFinite(const AudioBuffer& buffer, std::size_t fromFrame = 0);
+/// Channels counted from 1, as users count them.
+std::string describePosition(SamplePosition where);

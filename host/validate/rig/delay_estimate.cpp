@@ -1,0 +1,69 @@
+#include "host/validate/rig/delay_estimate.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+std::optional<DelayEstimate> estimateDelay(std::span<const float> input, std::span<const float> output,
+                                           std::size_t windowStart, std::size_t windowLength, int maxLag) {
+    if (maxLag < 0 || windowStart + windowLength > input.size() ||
+        windowStart + windowLength + static_cast<std::size_t>(maxLag) > output.size()) {
+        throw std::invalid_argument("estimateDelay: the window does not fit the signals");
+    }
+    const auto n = static_cast<double>(windowLength);
+
+    // The input without its mean, so that an offset in the output adds nothing.
+    std::vector<double> x(windowLength);
+    double mean = 0.0;
+    for (std::size_t i = 0; i < windowLength; ++i) mean += input[windowStart + i];
+    mean /= n;
+    double inputEnergy = 0.0;
+    for (std::size_t i = 0; i < windowLength; ++i) {
+        x[i] = input[windowStart + i] - mean;
+        inputEnergy += x[i] * x[i];
+    }
+    if (inputEnergy <= 0.0) return std::nullopt;
+
+    // The output window's sum and energy, slid along with the lag.
+    double sum = 0.0;
+    double energy = 0.0;
+    for (std::size_t i = 0; i < windowLength; ++i) {
+        const double y = output[windowStart + i];
+        sum += y;
+        energy += y * y;
+    }
+
+    std::vector<double> correlation(static_cast<std::size_t>(maxLag) + 1, 0.0);
+    for (int lag = 0; lag <= maxLag; ++lag) {
+        const float* y = output.data() + windowStart + lag;
+        double product = 0.0;
+        for (std::size_t i = 0; i < windowLength; ++i) product += x[i] * y[i];
+        const double variance = energy - sum * sum / n;
+        correlation[static_cast<std::size_t>(lag)] = variance > 0.0 ? product / std::sqrt(inputEnergy * variance) : 0.0;
+        if (lag < maxLag) {
+            const double leaving = y[0];
+            const double entering = y[windowLength];
+            sum += entering - leaving;
+            energy += entering * entering - leaving * leaving;
+        }
+    }
+
+    std::size_t best = 0;
+    for (std::size_t lag = 1; lag < correlation.size(); ++lag) {
+        if (std::fabs(correlation[lag]) > std::fabs(correlation[best])) best = lag;
+    }
+    if (correlation[best] == 0.0) return std::nullopt;
+
+    DelayEstimate estimate;
+    estimate.frames = static_cast<int>(best);
+    estimate.correlation = correlation[best];
+    estimate.fractionalFrames = static_cast<double>(best);
+    if (best > 0 && best + 1 < correlation.size()) {
+        const double a = std::fabs(correlation[best - 1]);
+        const double b = std::fabs(correlation[best]);
+        const double c = std::fabs(correlation[best + 1]);
+        const double curvature = a - 2.0 * b + c;
+        if (curvature < 0.0) estimate.fractionalFrames += 0.5 * (a - c) / curvature;
+    }
+    return estimate;
+}
