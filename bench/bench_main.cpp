@@ -25,14 +25,16 @@ class RatioCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median stands for the benchmark.
+        // With --benchmark_repetitions the median stands for the benchmark. CPU time,
+        // not wall time: on a shared machine the wall clock also counts the time
+        // other processes held the core.
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
+                medians[name] = run.GetAdjustedCPUTime();
             else if (run.run_type == Run::RT_Iteration && !medians.count(name))
-                nanoseconds[name] = run.GetAdjustedRealTime();  // time unit: ns
+                nanoseconds[name] = run.GetAdjustedCPUTime();  // time unit: ns
         }
         for (const auto& [name, time] : medians) nanoseconds[name] = time;
     }
@@ -105,9 +107,9 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
     std::printf("load average (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
     const double floor = perFrame(times, kSseFloorName);
     if (floor > 0.0) std::printf("SSE floor (512 multiply-add pairs): %.1f ns\n", floor);
-    std::printf("\n%-34s", "");
+    std::printf("\n%-36s", "");
     for (const PowSinKernelSet* set : sets) std::printf(" | %-26s", set->name);
-    std::printf("\n%-34s", "linear chain");
+    std::printf("\n%-36s", "linear chain");
     for (const PowSinKernelSet* set : sets) std::printf(" | %8.1f ns %15s", at(kEffectPrefix, set, kLinearChainName), "");
     std::printf("\n");
     char label[96];
@@ -115,7 +117,7 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
     for (const ModeTarget& m : kModeTargets) {
         const auto row = [&](const char* what, auto value) {
             std::snprintf(label, sizeof label, "%s, %s", m.mode, what);
-            std::printf("%-34s", label);
+            std::printf("%-36s", label);
             for (const PowSinKernelSet* set : sets) {
                 value(set);
                 std::printf(" | %-26s", cell);
