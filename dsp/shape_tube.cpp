@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp/lanes.h"
 #include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
 #include "dsp/shapers.h"
@@ -78,81 +77,59 @@ TubeCall makeTubeCall(const ShaperControls& c, TubeDriveValues& kept) {
     };
 }
 
-/// The base of a sample's power: its magnitude scaled by the scale of its sign,
-/// offset. The scale is looked up by the sign bit rather than chosen by a branch,
-/// which a signal whose sign flips at random would mispredict.
-inline double curveBase(const double (&scales)[2], float sample) {
-    return scales[signBitOf(sample) >> 31] * static_cast<double>(::magnitudeOf(sample)) +
-           static_cast<double>(kCurveOffset);
+// Both ceiling stages back to the top, as latching and both releases do.
+inline void raiseCeiling(double& ceiling1, double& ceiling2) {
+    ceiling2 = kCeilingTop;
+    ceiling1 = kCeilingTop;
 }
 
-/// Both channels' state, the left channel in lane 0 and the right in lane 1. The
-/// channels share nothing, so stepping them side by side gives each the bits it
-/// would get alone, in half the steps of the latency-bound recurrences. Latching
-/// and both releases are lane selects, not branches: noise or dither, whose sign
-/// flips at random, costs no mispredictions.
-struct TubeLanes {
-    Double2 ceiling1, ceiling2, gain1, gain2;
-    Word2 latched, signBit;  // the state words, widened
+struct TubeChannel {
+    double& ceiling1;
+    double& ceiling2;
+    double& gain1;
+    double& gain2;
+    uint32_t& latched;
+    uint32_t& signBit;
 };
 
-/// All ones in the lanes where `condition` holds.
-template <class Condition>
-inline Word2 where(Condition condition) {
-    return (Word2)condition;
+/// The base of a sample's power: its magnitude scaled by the scale of its sign, offset.
+inline double curveBase(const TubeCall& call, float sample) {
+    const double scale = signBitOf(sample) != 0 ? call.negScale : call.posScale;
+    return scale * static_cast<double>(magnitudeOf(sample)) + static_cast<double>(kCurveOffset);
 }
 
-/// `yes` in the lanes where `mask` is all ones, `no` where it is zero: bit
-/// operations, which the compiler cannot turn back into branches lane by lane.
-inline Word2 pick(Word2 mask, Word2 yes, Word2 no) {
-    return (yes & mask) | (no & ~mask);
-}
-inline Double2 pick(Word2 mask, Double2 yes, Double2 no) {
-    return (Double2)pick(mask, (Word2)yes, (Word2)no);
-}
-
-/// Sample i of both channels; `power` is pow(curveBase(...), drive) of both.
-inline void shapeTubePair(const TubeCall& call, TubeLanes& t, float& left, float& right, Double2 power) {
-    const Word2 s = {signBitOf(left), signBitOf(right)};
-    const Double2 a = {::magnitudeOf(left), ::magnitudeOf(right)};
-    const Double2 top = splat<Double2>(kCeilingTop);
-    const Double2 curveValue = (power - splat<Double2>(call.curveFloor)) * splat<Double2>(call.curveNorm);
+/// `power` is pow(curveBase(call, sample), drive).
+inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& sample, double power) {
+    const uint32_t s = signBitOf(sample);
+    const double a = magnitudeOf(sample);
+    const double curveValue = (power - call.curveFloor) * call.curveNorm;
 
     // Latch, release below the ceiling, release on a sign change: in this order,
-    // each seeing what the one before did. Latching and releasing both put the
-    // ceiling back to the top.
-    const Word2 latching = where(curveValue > splat<Double2>(kLatchThreshold)) & where(t.latched == Word2{});
-    t.latched = pick(latching, Word2{1, 1}, t.latched);
-    t.ceiling1 = pick(latching, top, t.ceiling1);
-    t.ceiling2 = pick(latching, top, t.ceiling2);
-    const Word2 releasing = where(curveValue < t.ceiling2) | where(t.signBit != s);
-    t.latched = pick(releasing, Word2{}, t.latched);
-    t.ceiling1 = pick(releasing, top, t.ceiling1);
-    t.ceiling2 = pick(releasing, top, t.ceiling2);
-    t.signBit = s;
+    // each seeing what the one before did.
+    if (curveValue > kLatchThreshold && ch.latched == 0) {
+        ch.latched = 1;
+        raiseCeiling(ch.ceiling1, ch.ceiling2);
+    }
+    if (curveValue < ch.ceiling2) {
+        ch.latched = 0;
+        raiseCeiling(ch.ceiling1, ch.ceiling2);
+    }
+    if (ch.signBit != s) {
+        ch.latched = 0;
+        ch.signBit = s;
+        raiseCeiling(ch.ceiling1, ch.ceiling2);
+    }
+    if (ch.latched != 0) {
+        stepTwoPoles(ch.ceiling1, ch.ceiling2, call.ceilingCoeff, kCeilingFloor);
+    }
 
-    // The ceiling sinks while latched.
-    const Double2 coeff = splat<Double2>(call.ceilingCoeff);
-    const Double2 sunk1 = t.ceiling1 + coeff * (splat<Double2>(kCeilingFloor) - t.ceiling1);
-    const Double2 sunk2 = t.ceiling2 + coeff * (sunk1 - t.ceiling2);
-    const Word2 sinking = where(t.latched != Word2{});
-    t.ceiling1 = pick(sinking, sunk1, t.ceiling1);
-    t.ceiling2 = pick(sinking, sunk2, t.ceiling2);
-
-    const Double2 capped = lesserOf(curveValue, t.ceiling2);  // a NaN curve takes the ceiling
-    const Double2 ratio = capped / (a + splat<Double2>(kMagnitudeOffset));
-    const Double2 gainCoeff = splat<Double2>(call.curveGainCoeff);
-    const Double2 gain1 = t.gain1 + gainCoeff * (ratio - t.gain1);
-    const Double2 gain2 = t.gain2 + gainCoeff * (gain1 - t.gain2);
-    const Word2 number = where(ratio == ratio);  // a NaN ratio leaves the gain stages
-    t.gain1 = pick(number, gain1, t.gain1);
-    t.gain2 = pick(number, gain2, t.gain2);
-
-    const Double2 y = a * (splat<Double2>(call.master) * t.gain2);
-    const Double2 limit = splat<Double2>(kOutputLimit);
-    const Double2 m = pick(where(y > limit), limit, y);  // only the upper side is limited
-    left = withSignBitFlipped(static_cast<float>(m[0]), static_cast<uint32_t>(s[0]));
-    right = withSignBitFlipped(static_cast<float>(m[1]), static_cast<uint32_t>(s[1]));
+    const double capped = curveValue < ch.ceiling2 ? curveValue : ch.ceiling2;  // a NaN curve takes the ceiling
+    const double ratio = capped / (a + static_cast<double>(kMagnitudeOffset));
+    if (!std::isnan(ratio)) {
+        stepTwoPoles(ch.gain1, ch.gain2, call.curveGainCoeff, ratio);
+    }
+    const double y = a * (call.master * ch.gain2);
+    sample = withSignBitFlipped(limitAbove(y), s);
 }
 
 }  // namespace
@@ -160,30 +137,22 @@ inline void shapeTubePair(const TubeCall& call, TubeLanes& t, float& left, float
 void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state, TubeDriveValues& kept) {
     checkShaperFrame(left, right);
     const TubeCall call = makeTubeCall(c, kept);
-    // The frame's powers first, left samples then right: nothing in them depends
-    // on the recurrences.
-    const double scales[2] = {call.posScale, call.negScale};
+    // Left samples first, then right.
     alignas(64) double bases[2 * kShaperBlockLength];  // whole cache lines for the vector loads and stores
     alignas(64) double exponents[2 * kShaperBlockLength];
     for (int i = 0; i < kShaperBlockLength; ++i) {
-        bases[i] = curveBase(scales, left[i]);
-        bases[kShaperBlockLength + i] = curveBase(scales, right[i]);
+        bases[i] = curveBase(call, left[i]);
+        bases[kShaperBlockLength + i] = curveBase(call, right[i]);
     }
     for (double& e : exponents) e = call.drive;
     alignas(64) double powers[2 * kShaperBlockLength];
     activePowSinKernels().pow(bases, exponents, powers, 2 * kShaperBlockLength);
 
     TubeState& t = state;
-    TubeLanes lanes{{t.ceiling1[0], t.ceiling1[1]}, {t.ceiling2[0], t.ceiling2[1]}, {t.gain1[0], t.gain1[1]},
-                    {t.gain2[0], t.gain2[1]},       {t.latched[0], t.latched[1]},   {t.signBit[0], t.signBit[1]}};
-    for (int i = 0; i < kShaperBlockLength; ++i)
-        shapeTubePair(call, lanes, left[i], right[i], Double2{powers[i], powers[kShaperBlockLength + i]});
-    for (int k = 0; k < 2; ++k) {
-        t.ceiling1[k] = lanes.ceiling1[k];
-        t.ceiling2[k] = lanes.ceiling2[k];
-        t.gain1[k] = lanes.gain1[k];
-        t.gain2[k] = lanes.gain2[k];
-        t.latched[k] = static_cast<uint32_t>(lanes.latched[k]);
-        t.signBit[k] = static_cast<uint32_t>(lanes.signBit[k]);
+    const TubeChannel leftChannel{t.ceiling1[0], t.ceiling2[0], t.gain1[0], t.gain2[0], t.latched[0], t.signBit[0]};
+    const TubeChannel rightChannel{t.ceiling1[1], t.ceiling2[1], t.gain1[1], t.gain2[1], t.latched[1], t.signBit[1]};
+    for (int i = 0; i < kShaperBlockLength; ++i) {
+        shapeTubeSample(call, leftChannel, left[i], powers[i]);
+        shapeTubeSample(call, rightChannel, right[i], powers[kShaperBlockLength + i]);
     }
 }

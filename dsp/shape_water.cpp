@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "dsp/lanes.h"
 #include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
 #include "dsp/shapers.h"
@@ -40,55 +39,46 @@ struct WaterCall {
     double master;
 };
 
-/// Both channels' half-wave trackers, the left channel in lane 0 and the right in
-/// lane 1. The channels share nothing, so stepping them side by side gives each the
-/// bits it would get alone. The count is held as a double, exact for every 32-bit
-/// count, so that all of a sample's decisions are lane selects over doubles: a
-/// signal whose sign flips at random (noise, dither) costs no mispredicted branches.
-struct WaterLanes {
-    Double2 peak, amplitude, length, phase, period1, period2;
-    Double2 count;
-    Word2 lastSignBit;  // the state word, widened
+struct WaterChannel {
+    double& peak;
+    double& amplitude;
+    double& length;
+    double& phase;
+    double& period1;
+    double& period2;
+    uint32_t& lastSignBit;
+    uint32_t& count;  // read and written as a signed 32-bit integer
 };
 
-/// All ones in the lanes where `condition` holds.
-template <class Condition>
-inline Word2 where(Condition condition) {
-    return (Word2)condition;
-}
+/// Everything of a sample up to its phase: stores the new phase and the amplitude
+/// that the sample's output uses.
+inline void advanceWaterSample(const WaterCall& call, const WaterChannel& ch, float sample, double& phase,
+                               double& amplitude) {
+    const uint32_t s = signBitOf(sample);
+    const double t = magnitudeOf(sample);
+    if (std::isfinite(t) && t > ch.peak) {
+        ch.peak = t;
+    }
+    auto count = static_cast<int32_t>(ch.count);
+    if (count < kMaxHalfWaveCount) {
+        ++count;
+    }
+    if (s != ch.lastSignBit) {
+        ch.lastSignBit = s;
+        ch.amplitude = ch.amplitude + kAmplitudeRate * (ch.peak - ch.amplitude);
+        ch.length = static_cast<double>(count > 0 ? count : 0);
+        ch.peak = 0.0;
+        count = 0;
+        if (ch.phase > kTwoPi) {
+            ch.phase = ch.phase - kTwoPi;
+        }
+    }
+    ch.count = static_cast<uint32_t>(count);
 
-/// `yes` in the lanes where `mask` is all ones, `no` where it is zero: bit
-/// operations, which the compiler cannot turn back into branches lane by lane.
-inline Double2 pick(Word2 mask, Double2 yes, Double2 no) {
-    return (Double2)(((Word2)yes & mask) | ((Word2)no & ~mask));
-}
-
-/// Sample i of both channels, everything up to its phase: the new phase and the
-/// amplitude that the sample's output uses, one per lane.
-inline void advanceWaterPair(const WaterCall& call, WaterLanes& w, float left, float right, Double2& phase,
-                             Double2& amplitude) {
-    const Word2 s = {signBitOf(left), signBitOf(right)};
-    const Double2 t = {::magnitudeOf(left), ::magnitudeOf(right)};
-    const Double2 zero = splat<Double2>(0.0);
-    w.peak = pick(where(t > w.peak) & where(t < splat<Double2>(kInfinity)), t, w.peak);  // not NaN or infinite
-    w.count = pick(where(w.count < splat<Double2>(kMaxHalfWaveCount)), w.count + splat<Double2>(1.0), w.count);
-
-    // A sign change ends the half-wave: its peak moves the amplitude, its count
-    // becomes the length (never negative), and the phase is wrapped once.
-    const Word2 changing = where(s != w.lastSignBit);
-    w.lastSignBit = s;
-    w.amplitude = pick(changing, w.amplitude + splat<Double2>(kAmplitudeRate) * (w.peak - w.amplitude), w.amplitude);
-    w.length = pick(changing, greaterOf(w.count, zero), w.length);
-    w.peak = pick(changing, zero, w.peak);
-    w.count = pick(changing, zero, w.count);
-    w.phase = pick(changing & where(w.phase > splat<Double2>(kTwoPi)), w.phase - splat<Double2>(kTwoPi), w.phase);
-
-    const Double2 coeff = splat<Double2>(call.periodCoeff);
-    w.period1 = w.period1 + coeff * (w.length - w.period1);
-    w.period2 = w.period2 + coeff * (w.period1 - w.period2);
-    w.phase = w.phase + splat<Double2>(kPi) / (w.period2 + splat<Double2>(1.0));
-    phase = w.phase;
-    amplitude = w.amplitude;
+    stepTwoPoles(ch.period1, ch.period2, call.periodCoeff, ch.length);
+    ch.phase = ch.phase + kPi / (ch.period2 + 1.0);
+    phase = ch.phase;
+    amplitude = ch.amplitude;
 }
 
 inline float waterOutput(const WaterCall& call, double sine, double amplitude) {
@@ -110,31 +100,18 @@ void shapeWater(const ShaperControls& c, float* left, float* right, WaterState& 
         static_cast<double>(c.master),
     };
     WaterState& w = state;
-    const auto countOf = [&](int k) { return static_cast<double>(static_cast<int32_t>(w.count[k])); };
-    WaterLanes lanes{{w.peak[0], w.peak[1]},         {w.amplitude[0], w.amplitude[1]}, {w.length[0], w.length[1]},
-                     {w.phase[0], w.phase[1]},       {w.period1[0], w.period1[1]},     {w.period2[0], w.period2[1]},
-                     {countOf(0), countOf(1)},       {w.lastSignBit[0], w.lastSignBit[1]}};
+    const WaterChannel leftChannel{w.peak[0],    w.amplitude[0], w.length[0],      w.phase[0],
+                                   w.period1[0], w.period2[0],   w.lastSignBit[0], w.count[0]};
+    const WaterChannel rightChannel{w.peak[1],    w.amplitude[1], w.length[1],      w.phase[1],
+                                    w.period1[1], w.period2[1],   w.lastSignBit[1], w.count[1]};
     // Left samples first, then right.
     constexpr int kFrame = 2 * kShaperBlockLength;
     alignas(64) double phases[kFrame];  // whole cache lines for the vector loads and stores
     alignas(64) double amplitudes[kFrame];
     for (int i = 0; i < kShaperBlockLength; ++i) {
-        Double2 phase, amplitude;
-        advanceWaterPair(call, lanes, left[i], right[i], phase, amplitude);
-        phases[i] = phase[0];
-        phases[kShaperBlockLength + i] = phase[1];
-        amplitudes[i] = amplitude[0];
-        amplitudes[kShaperBlockLength + i] = amplitude[1];
-    }
-    for (int k = 0; k < 2; ++k) {
-        w.peak[k] = lanes.peak[k];
-        w.amplitude[k] = lanes.amplitude[k];
-        w.length[k] = lanes.length[k];
-        w.phase[k] = lanes.phase[k];
-        w.period1[k] = lanes.period1[k];
-        w.period2[k] = lanes.period2[k];
-        w.count[k] = static_cast<uint32_t>(static_cast<int32_t>(lanes.count[k]));
-        w.lastSignBit[k] = static_cast<uint32_t>(lanes.lastSignBit[k]);
+        advanceWaterSample(call, leftChannel, left[i], phases[i], amplitudes[i]);
+        advanceWaterSample(call, rightChannel, right[i], phases[kShaperBlockLength + i],
+                           amplitudes[kShaperBlockLength + i]);
     }
 
     // y = sin(p + sin(p) * bias * 4). With bias +0 the pushed phase is p itself for
