@@ -1,12 +1,19 @@
 // The whole effect through processReplacing, as a host drives it: 512-frame blocks
-// of a loud stereo signal, per mode, and the same after 20 seconds of silence; and
-// Water in silence 60 s after a resume, where its phase has passed 1e8 rad.
+// of a loud stereo signal per mode, the same mode in silence after 20 s of silence
+// that followed loud input, and in silence 60 s after a resume (where Water's phase
+// has passed 1e8 rad). Every case runs once per pow and sin instruction set, with
+// that set pinned while it runs, so one run of the bench compares the paths.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench_names.h"
+#include "dsp/pow_sin.h"
 #include "effect_fixture.h"
 
 namespace {
@@ -34,6 +41,11 @@ struct LoudSignal {
     }
 };
 
+struct SilentSignal {
+    std::vector<float> left = std::vector<float>(kBlock, 0.0f);
+    std::vector<float> right = std::vector<float>(kBlock, 0.0f);
+};
+
 std::unique_ptr<Brontel> effectFor(const ModeSetting& mode) {
     auto effect = makeEffect();
     effect->setSampleRate(kRate);
@@ -45,54 +57,76 @@ std::unique_ptr<Brontel> effectFor(const ModeSetting& mode) {
     return effect;
 }
 
-void runBlocks(benchmark::State& state, Brontel& effect, std::vector<float>& left, std::vector<float>& right) {
+void renderSeconds(Brontel& effect, std::vector<float>& left, std::vector<float>& right, float seconds) {
     std::vector<float> outLeft(kBlock), outRight(kBlock);
     float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    for (int i = 0; i < static_cast<int>(seconds * kRate) / kBlock; ++i) effect.processReplacing(inputs, outputs, kBlock);
+}
+
+enum class Scene { loud, silenceAfterLoud, silenceAfterResume };
+
+/// The effect of one case, prepared once: with repetitions interleaved, each case
+/// runs many times, and its long lead-in need not be rendered again (more silence
+/// only lengthens the silence being measured).
+Brontel& preparedEffect(const std::string& name, const ModeSetting& mode, Scene scene) {
+    static std::map<std::string, std::unique_ptr<Brontel>> prepared;  // the bench's own thread only
+    std::unique_ptr<Brontel>& effect = prepared[name];
+    if (effect) return *effect;
+    effect = effectFor(mode);
+    LoudSignal loud;
+    SilentSignal silent;
+    if (scene == Scene::silenceAfterLoud) {
+        renderSeconds(*effect, loud.left, loud.right, 100.0f * kBlock / kRate);
+        renderSeconds(*effect, silent.left, silent.right, 20.0f);
+    } else if (scene == Scene::silenceAfterResume) {
+        renderSeconds(*effect, silent.left, silent.right, 60.0f);
+    }
+    return *effect;
+}
+
+void runCase(benchmark::State& state, const std::string& name, const PowSinKernelSet* set, const ModeSetting& mode,
+             Scene scene) {
+    pinPowSinKernels(set);
+    Brontel& effect = preparedEffect(name, mode, scene);
+    LoudSignal loud;
+    SilentSignal silent;
+    float* inputs[2] = {loud.left.data(), loud.right.data()};
+    if (scene != Scene::loud) inputs[0] = silent.left.data(), inputs[1] = silent.right.data();
+    std::vector<float> outLeft(kBlock), outRight(kBlock);
     float* outputs[2] = {outLeft.data(), outRight.data()};
     for (auto _ : state) {
         effect.processReplacing(inputs, outputs, kBlock);
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::ClobberMemory();
     }
+    pinPowSinKernels(nullptr);
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["frames_per_iteration"] = kBlock;
 }
 
-void loudInput(benchmark::State& state, const ModeSetting& mode) {
-    auto effect = effectFor(mode);
-    LoudSignal signal;
-    runBlocks(state, *effect, signal.left, signal.right);
-}
-
-void silenceAfterLoud(benchmark::State& state, const ModeSetting& mode) {
-    auto effect = effectFor(mode);
-    LoudSignal signal;
-    std::vector<float> outLeft(kBlock), outRight(kBlock);
-    float* loud[2] = {signal.left.data(), signal.right.data()};
-    float* outputs[2] = {outLeft.data(), outRight.data()};
-    for (int i = 0; i < 100; ++i) effect->processReplacing(loud, outputs, kBlock);
-    std::vector<float> silentLeft(kBlock, 0.0f), silentRight(kBlock, 0.0f);
-    float* silent[2] = {silentLeft.data(), silentRight.data()};
-    for (int i = 0; i < static_cast<int>(20 * kRate) / kBlock; ++i) effect->processReplacing(silent, outputs, kBlock);
-    runBlocks(state, *effect, silentLeft, silentRight);
-}
-
-void waterSilenceAfterResume(benchmark::State& state) {
-    auto effect = effectFor(kModes[4]);
-    std::vector<float> silentLeft(kBlock, 0.0f), silentRight(kBlock, 0.0f), outLeft(kBlock), outRight(kBlock);
-    float* silent[2] = {silentLeft.data(), silentRight.data()};
-    float* outputs[2] = {outLeft.data(), outRight.data()};
-    for (int i = 0; i < static_cast<int>(60 * kRate) / kBlock; ++i) effect->processReplacing(silent, outputs, kBlock);
-    runBlocks(state, *effect, silentLeft, silentRight);
-}
-
 int registerEffectBenchmarks() {
-    benchmark::RegisterBenchmark(kSilenceAfterResumeName, waterSilenceAfterResume);
-    for (const ModeSetting& mode : kModes) {
-        benchmark::RegisterBenchmark((std::string(kEffectPrefix) + mode.name).c_str(),
-                                     [&mode](benchmark::State& s) { loudInput(s, mode); });
-        benchmark::RegisterBenchmark((std::string(kSilencePrefix) + mode.name).c_str(),
-                                     [&mode](benchmark::State& s) { silenceAfterLoud(s, mode); });
+    const char* requested = std::getenv("OMBRELUX_POW_SIN_KERNELS");
+    for (const PowSinKernelSet* set : benchedPowSinSets()) {
+        if (!cpuRunsPowSinKernels(*set)) continue;
+        if (requested != nullptr && std::string(requested) != set->name) continue;
+        if (requested == nullptr && set == &scalarPowSinKernels()) continue;  // no CPU here runs the twin
+        for (const ModeSetting& mode : kModes) {
+            const struct {
+                const char* prefix;
+                Scene scene;
+            } scenes[] = {{kEffectPrefix, Scene::loud},
+                          {kSilencePrefix, Scene::silenceAfterLoud},
+                          {kSilenceAfterResumePrefix, Scene::silenceAfterResume}};
+            for (const auto& s : scenes) {
+                if (s.scene != Scene::loud && std::string(mode.name) == kLinearChainName) continue;
+                const std::string name = std::string(s.prefix) + set->name + "/" + mode.name;
+                const Scene scene = s.scene;
+                benchmark::RegisterBenchmark(name.c_str(), [name, set, &mode, scene](benchmark::State& st) {
+                    runCase(st, name, set, mode, scene);
+                });
+            }
+        }
     }
     return 0;
 }

@@ -111,6 +111,13 @@ void shapeTubeFrame(benchmark::State& state) {
         shapeTube(ShaperControls{0.3f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.tube);
     });
 }
+// The drive's values kept from frame to frame, as the render loop keeps them.
+void shapeTubeFrameKept(benchmark::State& state) {
+    TubeDriveValues kept;
+    shaperFrame(state, [&kept](ShaperState& s, float* l, float* r) {
+        shapeTube(ShaperControls{0.3f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.tube, kept);
+    });
+}
 void shapeFrizzFrame(benchmark::State& state) {
     shaperFrame(state, [](ShaperState& s, float* l, float* r) {
         shapeFrizz(ShaperControls{500.0f, 0.4f, 0.5f, 0.3f, 1.0f}, l, r, s.frizz);
@@ -123,6 +130,7 @@ void shapeWaterFrame(benchmark::State& state) {
 }
 BENCHMARK(shapeStandardFrame)->Name("kernel/shape_standard_frame");
 BENCHMARK(shapeTubeFrame)->Name("kernel/shape_tube_frame");
+BENCHMARK(shapeTubeFrameKept)->Name("kernel/shape_tube_frame_kept");
 BENCHMARK(shapeFrizzFrame)->Name("kernel/shape_frizz_frame");
 BENCHMARK(shapeWaterFrame)->Name("kernel/shape_water_frame");
 

@@ -1,7 +1,8 @@
 // Runs every benchmark, then prints the figures that matter as ratios measured in
 // this one run (absolute times on shared machines drift too much to compare runs).
-// OMBRELUX_POW_SIN_KERNELS=scalar|sse2|avx2|avx512 makes the effect use that
-// instruction set's pow and sin instead of the widest the CPU runs.
+// The effect cases run once per pow and sin set this CPU runs, each with its set
+// pinned; OMBRELUX_POW_SIN_KERNELS=scalar|sse2|avx2|avx512 keeps only that set's
+// cases and pins it for the kernel benchmarks too.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench_names.h"
 #include "dsp/pow_sin.h"
@@ -23,14 +25,16 @@ class RatioCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median stands for the benchmark.
+        // With --benchmark_repetitions the median stands for the benchmark. CPU time,
+        // not wall time: on a shared machine the wall clock also counts the time
+        // other processes held the core.
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
+                medians[name] = run.GetAdjustedCPUTime();
             else if (run.run_type == Run::RT_Iteration && !medians.count(name))
-                nanoseconds[name] = run.GetAdjustedRealTime();  // time unit: ns
+                nanoseconds[name] = run.GetAdjustedCPUTime();  // time unit: ns
         }
         for (const auto& [name, time] : medians) nanoseconds[name] = time;
     }
@@ -62,32 +66,86 @@ void printLibraryVariant() {
 #endif
 }
 
-void printRatios(const std::map<std::string, double>& times) {
-    const double floor = perFrame(times, kSseFloorName);
-    const double linear = perFrame(times, std::string(kEffectPrefix) + kLinearChainName);
-    if (floor <= 0.0 || linear <= 0.0) return;
+/// The machine's load average over the last 1, 5 and 15 minutes, as the kernel
+/// reports it; figures taken on a loaded machine are read with it.
+std::string loadAverage() {
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (file == nullptr) return "unknown";
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    if (!read) return "unknown";
+    double one = 0.0, five = 0.0, fifteen = 0.0;
+    if (std::sscanf(line, "%lf %lf %lf", &one, &five, &fifteen) != 3) return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+    return text;
+}
 
-    std::printf("\nPer stereo frame, this run (targets in brackets)\n");
-    std::printf("  SSE floor (512 multiply-add pairs)  %8.1f ns\n", floor);
-    std::printf("  linear chain                        %8.1f ns  = %.2f x floor  [<= 1.25]\n", linear, linear / floor);
-    const struct {
-        const char* mode;
-        double target;
-    } modes[] = {{"Standard", 2.0}, {"Tube", 3.0}, {"Frizz", 2.0}, {"Water", 3.5}};
-    for (const auto& m : modes) {
-        const double effect = perFrame(times, std::string(kEffectPrefix) + m.mode);
-        const double silence = perFrame(times, std::string(kSilencePrefix) + m.mode);
-        if (effect <= 0.0) continue;
-        std::printf("  %-9s %8.1f ns = %.2f x linear [<= %.1f]; silence after loud %.2f x loud [<= 1.1]; "
-                    "one instance at 48 kHz %.2f %% of a core\n",
-                    m.mode, effect, effect / linear, m.target, silence > 0.0 ? silence / effect : 0.0,
-                    effect * kHostRate * 1e-9 * 100.0);
+struct ModeTarget {
+    const char* mode;
+    double wide;    // times the linear chain, with AVX2 or AVX-512 pow and sin
+    double narrow;  // the same, with SSE2 or the scalar twin
+};
+constexpr ModeTarget kModeTargets[] = {
+    {"Standard", 1.6, 1.6}, {"Tube", 3.0, 4.5}, {"Frizz", 1.6, 1.6}, {"Water", 2.5, 4.0}};
+constexpr double kSilenceTarget = 1.1;     // times the same mode's loud cost
+constexpr double kInstanceTarget = 1.5;    // % of a core, one instance at 48 kHz
+
+/// One column per pow and sin set measured, one row per mode: the medians of this
+/// run, each mode against the linear chain measured beside it.
+void printRatios(const std::map<std::string, double>& times, const std::string& loadBefore) {
+    std::vector<const PowSinKernelSet*> sets;
+    for (const PowSinKernelSet* set : benchedPowSinSets())
+        if (perFrame(times, std::string(kEffectPrefix) + set->name + "/" + kLinearChainName) > 0.0) sets.push_back(set);
+    if (sets.empty()) return;
+    const auto at = [&](const char* prefix, const PowSinKernelSet* set, const char* mode) {
+        return perFrame(times, std::string(prefix) + set->name + "/" + mode);
+    };
+
+    std::printf("\nPer stereo frame, medians of this run, pow and sin pinned per column; targets in brackets\n");
+    std::printf("load average (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
+    const double floor = perFrame(times, kSseFloorName);
+    if (floor > 0.0) std::printf("SSE floor (512 multiply-add pairs): %.1f ns\n", floor);
+    std::printf("\n%-36s", "");
+    for (const PowSinKernelSet* set : sets) std::printf(" | %-26s", set->name);
+    std::printf("\n%-36s", "linear chain");
+    for (const PowSinKernelSet* set : sets) std::printf(" | %8.1f ns %15s", at(kEffectPrefix, set, kLinearChainName), "");
+    std::printf("\n");
+    char label[96];
+    char cell[64];
+    for (const ModeTarget& m : kModeTargets) {
+        const auto row = [&](const char* what, auto value) {
+            std::snprintf(label, sizeof label, "%s, %s", m.mode, what);
+            std::printf("%-36s", label);
+            for (const PowSinKernelSet* set : sets) {
+                value(set);
+                std::printf(" | %-26s", cell);
+            }
+            std::printf("\n");
+        };
+        row("x linear", [&](const PowSinKernelSet* set) {
+            const bool wide = std::string(set->name) == "avx2" || std::string(set->name) == "avx512";
+            const double linear = at(kEffectPrefix, set, kLinearChainName);
+            const double loud = at(kEffectPrefix, set, m.mode);
+            std::snprintf(cell, sizeof cell, "%6.1f ns = %4.2f x [<= %.1f]", loud, linear > 0.0 ? loud / linear : 0.0,
+                          wide ? m.wide : m.narrow);
+        });
+        row("silence after loud", [&](const PowSinKernelSet* set) {
+            const double loud = at(kEffectPrefix, set, m.mode);
+            const double silent = at(kSilencePrefix, set, m.mode);
+            std::snprintf(cell, sizeof cell, "%4.2f x loud [<= %.1f]", loud > 0.0 ? silent / loud : 0.0, kSilenceTarget);
+        });
+        row("silence 60 s after resume", [&](const PowSinKernelSet* set) {
+            const double loud = at(kEffectPrefix, set, m.mode);
+            const double silent = at(kSilenceAfterResumePrefix, set, m.mode);
+            std::snprintf(cell, sizeof cell, "%4.2f x loud [<= %.1f]", loud > 0.0 ? silent / loud : 0.0, kSilenceTarget);
+        });
+        row("% of a core at 48 kHz", [&](const PowSinKernelSet* set) {
+            std::snprintf(cell, sizeof cell, "%4.2f %% [<= %.1f]", at(kEffectPrefix, set, m.mode) * kHostRate * 1e-9 * 100.0,
+                          kInstanceTarget);
+        });
     }
-    const double water = perFrame(times, std::string(kEffectPrefix) + "Water");
-    const double afterResume = perFrame(times, std::string(kSilenceAfterResumeName));
-    if (water > 0.0 && afterResume > 0.0)
-        std::printf("  Water, silence 60 s after a resume (phase beyond 1e8 rad): %.2f x loud [<= 1.1]\n",
-                    afterResume / water);
 }
 
 void printPowSin(const std::map<std::string, double>& times) {
@@ -125,15 +183,37 @@ bool pinRequestedPowSinKernels() {
     return false;
 }
 
+/// Unless the command line says otherwise: five repetitions of every case, run in
+/// random order across cases, so that a load that comes and goes on a shared machine
+/// falls on every case alike, and only the medians shown.
+std::vector<char*> withInterleavedRepetitions(int argc, char** argv) {
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> args(argv, argv + argc);
+    const auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+        return false;
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions);
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving);
+    if (!given("--benchmark_report_aggregates_only")) args.push_back(aggregatesOnly);
+    return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<char*> args = withInterleavedRepetitions(argc, argv);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     if (!pinRequestedPowSinKernels()) return 1;
+    const std::string loadBefore = loadAverage();
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    printRatios(collector.nanoseconds);
+    printRatios(collector.nanoseconds, loadBefore);
     printPowSin(collector.nanoseconds);
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,19 @@
-// Benchmark names that the ratio report looks up.
+// Benchmark names that the ratio report looks up: an effect case is named
+// prefix + pow and sin set + "/" + mode, e.g. "effect/avx2/Tube".
 #pragma once
+
+#include <array>
+
+#include "dsp/pow_sin.h"
 
 constexpr const char* kEffectPrefix = "effect/";
 constexpr const char* kSilencePrefix = "silence_after_loud/";
+constexpr const char* kSilenceAfterResumePrefix = "silence_60s_after_resume/";
 constexpr const char* kLinearChainName = "linear_chain";
 constexpr const char* kSseFloorName = "sse_floor/512_multiply_add_pairs";
-constexpr const char* kSilenceAfterResumeName = "silence_60s_after_resume/Water";
 constexpr int kPowSinElements = 32;  // elements per iteration of the pow and sin benchmarks: one frame
+
+/// Every set of pow and sin kernels, narrowest first: the report's columns.
+inline std::array<const PowSinKernelSet*, 4> benchedPowSinSets() {
+    return {&scalarPowSinKernels(), &sse2PowSinKernels(), &avx2PowSinKernels(), &avx512PowSinKernels()};
+}

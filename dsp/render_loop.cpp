@@ -72,7 +72,7 @@ inline void oversampleFrame(OversamplingEngine& e, float left, float right) {
     float* frameRight = e.shapedFrame + kOversampling;
     e.filterKernels->upsampleFrame(e.inputHistory, rows, frameLeft, frameRight);
 
-    shapeFrame(type, e.shaperState, controls, frameLeft, frameRight);
+    shapeFrame(type, e.shaperState, e.tubeKept, controls, frameLeft, frameRight);
 
     float* slot = e.oversampledRing[0] + kRingFrameLength * w;
     for (int q = 0; q < kOversampling; ++q) {

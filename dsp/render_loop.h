@@ -7,6 +7,7 @@
 
 #include "dsp/filter_kernels.h"
 #include "dsp/shaper_state.h"
+#include "dsp/shapers.h"
 #include "dsp/smoothed_control.h"
 
 /// Everything the render loop reads and writes. The targets, `currentType` and
@@ -35,6 +36,7 @@ struct OversamplingEngine {
 
     int32_t writeIndex = 0;
     ShaperState shaperState{};
+    TubeDriveValues tubeKept;  // a pure function of the drive's bits: a resume may leave it
 };
 
 /// Sets every smoothing stage to its target, so nothing glides.

@@ -11,7 +11,9 @@
 // Real-time safe: no allocation, lock or library call. The powers are the engine's
 // own (dsp/pow_sin.h): the frame's 32 per-sample powers are formed first and
 // evaluated together as vectors, since nothing in them depends on the recurrences.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
@@ -40,25 +42,38 @@ struct TubeCall {
     double master;
 };
 
-TubeCall makeTubeCall(float drive, float bias, float master, float edge, float rateFactor) {
+/// Brings `kept` up to date with `drive`: the two powers and the division run only
+/// when the drive's bits differ from those of the values kept.
+void keepDriveValues(TubeDriveValues& kept, float drive) {
+    const uint32_t bits = std::bit_cast<uint32_t>(drive);
+    if (kept.known && kept.driveBits == bits) return;
     const double d = drive;
-    const double b = bias;
     const float curveFloor = static_cast<float>(powScalar(static_cast<double>(kCurveOffset), d));
-    const float curveNorm =
+    kept.curveNorm =
         static_cast<float>(1.0 / (powScalar(d + static_cast<double>(kCurveOffset), d) - static_cast<double>(curveFloor)));
-    const double positiveQuotient = static_cast<double>(kScaleNumerator) / (d + static_cast<double>(kScaleOffset));
+    kept.curveFloor = curveFloor;
+    kept.positiveQuotient = static_cast<double>(kScaleNumerator) / (d + static_cast<double>(kScaleOffset));
+    kept.driveBits = bits;
+    kept.known = true;
+}
+
+TubeCall makeTubeCall(const ShaperControls& c, TubeDriveValues& kept) {
+    keepDriveValues(kept, c.drive);
+    const double d = c.drive;
+    const double b = c.bias;
+    const double positiveQuotient = kept.positiveQuotient;
     const float posScale = static_cast<float>(positiveQuotient);
     const float negScaleDelta = static_cast<float>(
         static_cast<double>(kScaleNumerator) / (b + d * (1.0 - b) + static_cast<double>(kScaleOffset)) - positiveQuotient);
     return TubeCall{
         d,
-        static_cast<float>(static_cast<double>(rateFactor) * kCeilingRate),
-        curveFloor,
-        curveNorm,
+        static_cast<float>(static_cast<double>(c.rateFactor) * kCeilingRate),
+        kept.curveFloor,
+        kept.curveNorm,
         posScale,
         static_cast<double>(posScale) + static_cast<double>(negScaleDelta),
-        static_cast<double>(edge) * edge * rateFactor,
-        static_cast<double>(master),
+        static_cast<double>(c.edge) * c.edge * c.rateFactor,
+        static_cast<double>(c.master),
     };
 }
 
@@ -119,9 +134,9 @@ inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& 
 
 }  // namespace
 
-void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state) {
+void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state, TubeDriveValues& kept) {
     checkShaperFrame(left, right);
-    const TubeCall call = makeTubeCall(c.drive, c.bias, c.master, c.edge, c.rateFactor);
+    const TubeCall call = makeTubeCall(c, kept);
     // Left samples first, then right.
     alignas(64) double bases[2 * kShaperBlockLength];  // whole cache lines for the vector loads and stores
     alignas(64) double exponents[2 * kShaperBlockLength];

@@ -443,3 +443,30 @@ TEST(ShapeTube, LeavesDoublePairsFourAndFiveAlone) {
 }
 
 }  // namespace
+
+// The drive's values are kept between calls and reused while the drive's bits stay
+// the same; a run that keeps them must match one that works them out every call, bit
+// for bit, whatever the drives do: hold, change by one ulp, return, or take keys that
+// compare equal as values but differ in bits (+0.0 and -0.0) or never compare equal
+// (NaNs with different payloads).
+TEST(ShapeTube, KeptDriveValuesGiveTheBitsOfFreshOnes) {
+    const float oneUlpAbove = std::nextafter(0.5f, 1.0f);
+    const float drives[] = {0.5f,  0.5f,  oneUlpAbove,  0.5f,  0.15f, 1.0f, 1.0f,
+                            +0.0f, -0.0f, +0.0f,        kNaN,  std::bit_cast<float>(0x7FC00001u),
+                            kNaN,  kInf,  0.15f,        0.15f, 0.73f};
+    ShaperState keptState{};
+    ShaperState freshState{};
+    TubeDriveValues kept;
+    for (int frame = 0; frame < static_cast<int>(std::size(drives)); ++frame) {
+        const Params p{drives[frame], 0.4f, 0.8f, 0.3f, 1.0f};
+        Block keptBlock = signalBlock(frame, 0.9f, 23.0f, 5);
+        Block freshBlock = keptBlock;
+        shapeTube(p, keptBlock.left.data(), keptBlock.right.data(), keptState.tube, kept);
+        shapeTube(p, freshBlock.left.data(), freshBlock.right.data(), freshState.tube);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_TRUE(sameBits(keptBlock.left[i], freshBlock.left[i])) << "frame " << frame << " sample " << i;
+            EXPECT_TRUE(sameBits(keptBlock.right[i], freshBlock.right[i])) << "frame " << frame << " sample " << i;
+        }
+        EXPECT_TRUE(sameState(keptState, freshState)) << "frame " << frame;
+    }
+}
