@@ -31,7 +31,7 @@ bool applyAndJudge(Findings& findings, Lv2Plugin& instance, int index, AudioBuff
     try {
         instance.selectProgram(index);
     } catch (const PluginLoadError& error) {
-        findings.fail(label + " cannot be applied: " + error.what());
+        findings.fail(error.what());  // names the preset and why
         return false;
     }
     // Unknown ports and values outside their ranges, as the host mended them.
