@@ -24,7 +24,8 @@ constexpr int kMaxFileChannels = 2;
 /// Program and parameters as asked, each its own step. Without a program, the
 /// current one is chosen anyway, so that the render starts from what `info` shows
 /// as current and not from whatever state a fresh instance happens to be in.
-void applySettings(Plugin& plugin, const RenderCommandOptions& options, const StepCallback& step) {
+/// Returns what the program held that had to be mended or left out.
+std::vector<std::string> applySettings(Plugin& plugin, const RenderCommandOptions& options, const StepCallback& step) {
     if (!options.program.empty()) {
         step("choosing the program '" + options.program + "'");
         chooseProgram(plugin, options.program);
@@ -32,10 +33,12 @@ void applySettings(Plugin& plugin, const RenderCommandOptions& options, const St
         step("choosing its current program");
         plugin.selectProgram(plugin.currentProgram());
     }
+    std::vector<std::string> warnings = plugin.programWarnings();
     for (const auto& assignment : options.parameters) {
         step("setting '" + assignment + "'");
         chooseParameter(plugin, assignment);
     }
+    return warnings;
 }
 
 /// The part that runs in the child: everything that calls into the plug-in.
@@ -53,7 +56,7 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
     step("preparing for the file's sample rate");
     // Rate first: an LV2 plug-in is made again for a new one, which presets must survive.
     plugin->prepare(reader.sampleRate(), options.blockSize);
-    applySettings(*plugin, options, step);
+    summary.programWarnings = applySettings(*plugin, options, step);
 
     SoundFileWriter writer(descriptor, options.output, format, reader.channels(),
                            static_cast<int>(reader.sampleRate()));
@@ -86,6 +89,7 @@ RenderSummary renderWithPlugin(const RenderCommandOptions& options, SoundFileRea
 void reportWarnings(const RenderCommandOptions& options, const RenderSummary& summary, int format, int channels,
                     int sampleRate) {
     const std::string output = quoted(options.output);
+    for (const std::string& warning : summary.programWarnings) std::cerr << "warning: " << warning << '\n';
     if (summary.inputFramesRead < summary.inputFramesPromised) {
         std::cerr << "warning: " << quoted(options.input) << " ended after " << summary.inputFramesRead
                   << " frames, but its header promises " << summary.inputFramesPromised

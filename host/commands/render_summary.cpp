@@ -2,6 +2,7 @@
 
 #include <array>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -21,6 +22,7 @@ std::string RenderSummary::text() const {
     for (const int64_t* field : fieldsOf(copy)) {
         out << *field << ' ';
     }
+    for (const std::string& warning : programWarnings) out << '\n' << warning;
     return out.str();
 }
 
@@ -30,5 +32,8 @@ RenderSummary RenderSummary::parse(const std::string& text) {
     for (int64_t* field : fieldsOf(summary)) {
         in >> *field;
     }
+    std::string line;
+    std::getline(in, line);  // the rest of the numbers' line
+    while (std::getline(in, line)) summary.programWarnings.push_back(line);
     return summary;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct RenderSummary {
     int64_t framesWritten = 0;
@@ -15,6 +16,7 @@ struct RenderSummary {
     int64_t inputFramesPromised = 0;  // -1: the input does not say
     int64_t latency = 0;
     int64_t lateLatency = -1;  // the delay the plug-in changed to too late, or -1
+    std::vector<std::string> programWarnings;  // one line each
 
     std::string text() const;
     static RenderSummary parse(const std::string& text);

@@ -80,6 +80,9 @@ public:
     virtual int programCount() const = 0;
     virtual std::string programName(int index) const = 0;
     virtual void selectProgram(int index) = 0;
+    /// What the last `selectProgram` found wrong with the program and mended or
+    /// left out, one sentence each, for the user.
+    virtual std::vector<std::string> programWarnings() const { return {}; }
     /// The program in force, -1 for none: a VST 2.4 plug-in always has one, an
     /// LV2 plug-in only once a preset was applied.
     virtual int currentProgram() const = 0;

@@ -152,21 +152,40 @@ std::string Lv2Plugin::parameterDisplay(int index) const {
 
 void Lv2Plugin::selectProgram(int index) {
     const Lv2PresetInfo& preset = presets_.at(static_cast<size_t>(index));
-    const auto setBySymbol = [](const char* symbol, float value, void* self) {
-        auto& plugin = *static_cast<Lv2Plugin*>(self);
+    presetWarnings_.clear();
+    struct Target {
+        Lv2Plugin& plugin;
+        std::string named;
+    } target{*this, "preset \"" + preset.label + "\""};
+    const auto setBySymbol = [](const char* symbol, float value, void* context) {
+        auto& [plugin, named] = *static_cast<Target*>(context);
         bool known = false;
         for (uint32_t port : plugin.controls_) {
-            if (plugin.ports_.ports[port].control.symbol == symbol) {
-                plugin.buffers_->value(port) = value;
-                known = true;
+            const ParameterInfo& info = plugin.ports_.ports[port].control;
+            if (info.symbol != symbol) continue;
+            known = true;
+            // Clamped as `--set` would refuse it: a preset is the bundle's word,
+            // not the user's, so it is mended and said rather than refused.
+            float applied = value;
+            if (info.minimum <= info.maximum && !(value >= info.minimum && value <= info.maximum)) {
+                applied = std::isnan(value) ? info.defaultValue : std::clamp(value, info.minimum, info.maximum);
+                plugin.presetWarnings_.push_back(named + " sets " + info.symbol + " to " +
+                                                 numberText(value, false) + ", outside its range " +
+                                                 numberText(info.minimum, false) + " to " +
+                                                 numberText(info.maximum, false) + "; applied as " +
+                                                 numberText(applied, false));
             }
+            plugin.buffers_->value(port) = applied;
         }
-        if (!known) plugin.unknownSymbols_.emplace_back(symbol);
+        if (!known) {
+            plugin.presetWarnings_.push_back(named + " sets \"" + std::string(symbol) +
+                                             "\", which is no control input of the plug-in; left out");
+        }
     };
     try {
-        applyLv2Preset(preset, *instance_, setBySymbol, this);
-    } catch (const PluginLoadError&) {
-        throw PluginLoadError("preset \"" + preset.label + "\" of <" + uri_ + "> could not be read");
+        applyLv2Preset(preset, *instance_, setBySymbol, &target);
+    } catch (const PluginLoadError& error) {
+        throw PluginLoadError("preset \"" + preset.label + "\" of <" + uri_ + "> cannot be applied: " + error.what());
     }
     currentPreset_ = index;
 }

@@ -49,7 +49,10 @@ public:
 
     int programCount() const override { return static_cast<int>(presets_.size()); }
     std::string programName(int index) const override { return presets_.at(static_cast<size_t>(index)).label; }
+    /// Applies the preset's port values as `--set` would, each clamped to its
+    /// port's range; values for ports the plug-in lacks are left out.
     void selectProgram(int index) override;
+    std::vector<std::string> programWarnings() const override { return presetWarnings_; }
     int currentProgram() const override { return currentPreset_; }
 
     int latency() const override;
@@ -76,9 +79,6 @@ public:
     void connectPorts();
     /// Connects every lv2:connectionOptional port to nothing, for good; returns how many.
     int disconnectOptionalPorts();
-    /// Symbols the presets applied since the instance was made held values for,
-    /// though the plug-in has no control input by that name.
-    const std::vector<std::string>& unknownPresetSymbols() const { return unknownSymbols_; }
 
 private:
     void sortPorts();
@@ -107,6 +107,6 @@ private:
     std::vector<std::vector<float>> audioBuffers_;  // one per audio input, then the outputs without an input
     std::unique_ptr<Lv2Instance> instance_;
     std::vector<bool> unconnected_;  // by port index: left unconnected for good
-    std::vector<std::string> unknownSymbols_;
+    std::vector<std::string> presetWarnings_;  // of the last preset applied
 };
 

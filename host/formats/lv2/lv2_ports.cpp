@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/formats/lv2/lilv_messages.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/plugin_load_error.h"
 
@@ -31,12 +32,34 @@ std::string unitSymbol(Lv2World& world, const LilvNode* unit) {
     return cut == std::string::npos ? uri : uri.substr(cut + 1);
 }
 
+/// How many lv2:port entries the plug-in's description holds, read from the model
+/// rather than from lilv's port list, which lilv drops whole when one port is bad.
+uint32_t describedPortCount(Lv2World& world, const LilvPlugin* plugin) {
+    LilvNodes* ports =
+        lilv_world_find_nodes(world.world(), lilv_plugin_get_uri(plugin), world.uri(LV2_CORE__port), nullptr);
+    const uint32_t count = ports != nullptr ? lilv_nodes_size(ports) : 0;
+    lilv_nodes_free(ports);
+    return count;
+}
+
 }  // namespace
 
 Lv2PortList readLv2Ports(const LilvPlugin* plugin) {
     Lv2World& world = Lv2World::get();
     const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
-    const uint32_t count = lilv_plugin_get_num_ports(plugin);
+    uint32_t count = 0;
+    {
+        // The first call reads the ports; what is wrong with them is said below.
+        const LilvMessagesHeld quiet;
+        count = lilv_plugin_get_num_ports(plugin);
+    }
+    // Asked after lilv has read the ports, so that the description is loaded.
+    const uint32_t described = describedPortCount(world, plugin);
+    if (count < described) {
+        throw PluginLoadError("LV2 plug-in <" + uri + "> has ports that cannot be read: its description names " +
+                              std::to_string(described) + ", of which " + std::to_string(count) +
+                              " could be read (one port whose symbol or index is not valid makes them all unreadable)");
+    }
     std::vector<float> minimums(count), maximums(count), defaults(count);
     lilv_plugin_get_port_ranges_float(plugin, minimums.data(), maximums.data(), defaults.data());
     // Plug-ins mark their latency output either way: the designation, or the older

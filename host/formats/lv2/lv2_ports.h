@@ -27,7 +27,8 @@ struct Lv2PortList {
     int latencyPort = -1;            // the output control designated lv2:latency
 };
 
-/// Throws `PluginLoadError` for a port this host cannot connect: of an unknown kind
+/// Throws `PluginLoadError` when lilv could not read the ports the description
+/// names, and for a port this host cannot connect: of an unknown kind
 /// and not optional, or neither input nor output.
 Lv2PortList readLv2Ports(const LilvPlugin* plugin);
 

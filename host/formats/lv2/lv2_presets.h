@@ -12,6 +12,7 @@
 struct Lv2PresetInfo {
     std::string uri;
     std::string label;
+    std::string fault;  // why its values cannot be read (a file it names is missing); empty when they can
 };
 
 /// The plug-in's presets, in the order of their labels.
@@ -22,5 +23,6 @@ std::vector<Lv2PresetInfo> readLv2Presets(const LilvPlugin* plugin);
 using Lv2PortValueSink = void (*)(const char* symbol, float value, void* context);
 
 /// Restores the preset into `instance` (its state, if it has any) and hands each port
-/// value to `sink`. Throws `PluginLoadError` when the preset cannot be read.
+/// value to `sink`. Throws `PluginLoadError` when the preset cannot be read,
+/// its `fault` for one known to be unreadable.
 void applyLv2Preset(const Lv2PresetInfo& preset, Lv2Instance& instance, Lv2PortValueSink sink, void* context);

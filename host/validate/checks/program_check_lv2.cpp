@@ -28,26 +28,14 @@ std::vector<uint32_t> valueBits(const Plugin& instance) {
 bool applyAndJudge(Findings& findings, Lv2Plugin& instance, int index, AudioBuffer& input,
                    AudioBuffer& output) {
     const std::string label = "preset " + quotedText(instance.programName(index));
-    const std::size_t unknownBefore = instance.unknownPresetSymbols().size();
     try {
         instance.selectProgram(index);
     } catch (const PluginLoadError& error) {
-        findings.fail(label + " cannot be applied: " + error.what());
+        findings.fail(error.what());  // names the preset and why
         return false;
     }
-    if (instance.unknownPresetSymbols().size() > unknownBefore) {
-        findings.warn(label + " sets " + quotedText(instance.unknownPresetSymbols()[unknownBefore]) +
-                      ", which is no control input of the plug-in");
-    }
-    for (int i = 0; i < instance.parameterCount(); ++i) {
-        const ParameterInfo info = instance.parameterInfo(i);
-        const float value = instance.parameter(i);
-        if (!(value >= info.minimum && value <= info.maximum)) {
-            findings.warn(label + " sets " + info.symbol + " to " + shortNumber(value) + ", outside " +
-                          shortNumber(info.minimum) + " to " + shortNumber(info.maximum));
-            break;
-        }
-    }
+    // Unknown ports and values outside their ranges, as the host mended them.
+    for (const std::string& warning : instance.programWarnings()) findings.warn(warning);
     const std::vector<uint32_t> written = valueBits(instance);
     AudioBuffer source = input;
     processSpan(instance, source, output, 0, kShortBlock);

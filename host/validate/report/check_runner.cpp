@@ -134,7 +134,14 @@ std::string describePlugin(const RunSettings& settings) {
             step("starting an effect");
             const Vst2Instance instance(library);
             step("asking for its identity");
-            return identityLine(instance.identity());
+            const std::string line = identityLine(instance.identity());
+            // Every check but the first processes audio; a record without the call
+            // would have each of them jump through a null pointer.
+            if (instance.effect()->processReplacing == nullptr) {
+                throw PluginLoadError("plug-in '" + settings.plugin +
+                                      "' cannot be tested: its effect record has no replacing process function");
+            }
+            return line;
         };
     }
     const ChildOutcome outcome = runIsolated(describe, settings);

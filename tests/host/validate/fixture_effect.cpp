@@ -164,6 +164,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     r.numOutputs = kChannels;
     r.flags = effFlagsCanReplacing;
     r.initialDelay = kDelay;
+#ifdef FAULT_NO_PROCESS_FUNCTION
+    r.processReplacing = nullptr;  // the flags still claim it
+#endif
 #ifdef FAULT_ABSURD_COUNTS
     r.numParams = 100000000;
 #endif

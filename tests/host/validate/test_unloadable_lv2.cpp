@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fixture_paths.h"
@@ -24,6 +25,15 @@ void replaceBinary(const std::filesystem::path& bundle, const std::filesystem::p
     std::filesystem::copy_file(with, bundle / "fixture.so", std::filesystem::copy_options::overwrite_existing);
 }
 
+void replaceInFile(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file) << text;
+}
+
 const BrokenBundle kBroken[] = {
     {"BinaryMissing", [](const auto& bundle) { std::filesystem::remove(bundle / "fixture.so"); },
      "fixture.so', named in its description, is missing"},
@@ -33,6 +43,8 @@ const BrokenBundle kBroken[] = {
      "fixture.so' has no lv2_descriptor"},
     {"DescriptorsWithoutTheUri", [](const auto& bundle) { replaceBinary(bundle, fixturePath("lv2/hangs") / "fixture.so"); },
      "fixture.so' does not describe <urn:ombrelux:test:lv2-fixture:clean> (its lv2_descriptor gives 1 other plug-in)"},
+    {"PortSymbolNotASymbol", [](const auto& bundle) { replaceInFile(bundle / "fixture.ttl", "\"drive\"", "\"2 drive\""); },
+     "has ports that cannot be read: its description names 7, of which 0 could be read"},
     {"TurtleThatDoesNotParse", [](const auto& bundle) { std::ofstream(bundle / "fixture.ttl", std::ios::app) << "\nthis is ; not turtle .\n"; },
      "its Turtle does not parse: fixture.ttl line "},
 };

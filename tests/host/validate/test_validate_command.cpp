@@ -70,6 +70,7 @@ TEST_P(ValidateRefusals, SayWhy) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("checks:"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'"},
         RefusalCase{"MissingFile", {"/nonexistent/plugin.so"}, "cannot load plug-in '/nonexistent/plugin.so'"},
+        RefusalCase{"NoReplacingProcessFunction",
+                    {fixturePath("no_process_function").string()},
+                    "cannot be tested: its effect record has no replacing process function"},
         RefusalCase{"CrashWhileLoading", {fixturePath("crashes_on_load").string()}, kSegfaultEnding},
         RefusalCase{"UnknownLv2Uri", {"urn:ombrelux:test:nothing-here"}, "no LV2 plug-in <urn:ombrelux:test:nothing-here>"},
         RefusalCase{"FolderWithoutBundle", {VALIDATE_FIXTURE_DIR}, "is not an LV2 bundle"},
