@@ -299,6 +299,26 @@ TEST(RenderSettings, APortWithoutDeclaredRangeTakesAnyFiniteValue) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
+// A second copy of a plug-in on LV2_PATH, as after an install beside the build:
+// lilv's lines about it appear only when asked for.
+TEST(LilvMessages, AppearOnlyWithVerbose) {
+    ScratchFolder folder;
+    const std::filesystem::path bundle = fixturePath("lv2/clean");
+    for (const char* copy : {"a", "b"}) {
+        std::filesystem::create_directories(folder / copy);
+        std::filesystem::copy(bundle, folder / copy / bundle.filename(), std::filesystem::copy_options::recursive);
+    }
+    HostRunLimits limits;
+    limits.environment = {"LV2_PATH=" + (folder / "a").string() + ":" + (folder / "b").string()};
+    const std::string uri = "urn:ombrelux:test:lv2-fixture:clean";
+    const HostRun quiet = runHost({"info", "--plugin", uri}, folder.path(), limits);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const HostRun verbose = runHost({"info", "-v", "--plugin", uri}, folder.path(), limits);
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("Duplicate plugin"), std::string::npos) << verbose.err;
+}
+
 TEST(RenderWarnings, InputWithoutItsEndSaysHowMuchWasRead) {
     ScratchFolder folder;
     truncatedOgg(folder, 12000);
