@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "host/commands/render_command.h"
 #include "host/common/option_checks.h"
 #include "host/demo/demo_command.h"
+#include "host/formats/lv2/lilv_messages.h"
 #include "host/validate/validate_command.h"
 
 namespace {
@@ -44,6 +46,13 @@ void addTimeout(CLI::App& command, std::chrono::milliseconds& limit) {
             "Seconds one plug-in call may take before the plug-in counts as hung and is stopped (default " +
                 std::to_string(static_cast<int>(kDefaultTimeoutSeconds)) + ")")
         ->check(timeoutSeconds());
+}
+
+/// lilv's own lines (a bundle it cannot parse, a second copy of a plug-in) are
+/// hidden unless asked for: the command says what matters in its own words.
+void addVerbose(CLI::App& command) {
+    command.add_flag_function(
+        "-v,--verbose", [](std::int64_t) { showLilvMessages(true); }, "Show what lilv says of LV2 bundles");
 }
 
 void addRender(CLI::App& app, RenderCommandOptions& options) {
@@ -75,6 +84,7 @@ void addRender(CLI::App& app, RenderCommandOptions& options) {
     render->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*render, options.ourFormat);
     addTimeout(*render, options.callTimeLimit);
+    addVerbose(*render);
     render->add_flag("-q,--quiet", options.quiet, "No progress bar");
     render->callback([&options] { runRender(options); });
 }
@@ -90,6 +100,7 @@ void addInfo(CLI::App& app, InfoOptions& options) {
     info->add_option("--plugin", options.plugin, kPluginHelp)->check(nonEmpty(kPluginExpected));
     addFormat(*info, options.format);
     addTimeout(*info, options.callTimeLimit);
+    addVerbose(*info);
     info->callback([&options] {
         runInfo(options.plugin, std::cout, options.format == PluginFormat::Lv2, options.callTimeLimit);
     });

@@ -10,6 +10,7 @@
 #include "host/common/text_table.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/open_plugin.h"
+#include "host/formats/plugin_limits.h"
 #include "host/formats/plugin_load_error.h"
 
 namespace {
@@ -68,9 +69,14 @@ std::string latencyText(Lv2Plugin& plugin) {
     plugin.activate();
     plugin.process(in.data(), out.data(), frames);
     const int latency = plugin.latency();
+    const std::string fault = delayFault(plugin.statedLatency(), plugin.sampleRate());
     plugin.deactivate();
-    return std::to_string(latency) + " frames (latency port, after one block at " +
-           number(static_cast<float>(plugin.sampleRate())) + " Hz)";
+    const std::string when =
+        "(latency port, after one block at " + number(static_cast<float>(plugin.sampleRate())) + " Hz)";
+    if (!fault.empty()) {
+        return "unusable " + when + ": " + fault;
+    }
+    return std::to_string(latency) + " frames " + when;
 }
 
 }  // namespace

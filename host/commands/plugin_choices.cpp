@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -117,9 +118,24 @@ void chooseParameter(Plugin& plugin, const std::string& assignment) {
     const int index = findParameter(plugin, name);
     const ParameterInfo info = plugin.parameterInfo(index);
     const std::string shownName = trimmed(info.name);
-    const std::string range = numberText(info.minimum) + " to " + numberText(info.maximum);
+    const bool usableRange = !info.rangeDeclared || info.minimum <= info.maximum;
+    const std::string range = !info.rangeDeclared ? "any finite number (its range is undeclared)"
+                                                  : numberText(info.minimum) + " to " + numberText(info.maximum);
 
+    if (!usableRange) {
+        throw std::runtime_error(shownName + " has no usable range: the plug-in declares its minimum " +
+                                 numberText(info.minimum) + " above its maximum " + numberText(info.maximum) +
+                                 "; no value can be checked against it");
+    }
     if (const std::optional<double> number = parseWhole<double>(valueText)) {
+        if (!info.rangeDeclared) {
+            if (!std::isfinite(static_cast<float>(*number))) {
+                throw std::runtime_error("value " + valueText + " for " + shownName +
+                                         " is not a finite number; its range is undeclared, so any finite number goes");
+            }
+            plugin.setParameter(index, static_cast<float>(*number));
+            return;
+        }
         if (!(*number >= info.minimum && *number <= info.maximum)) {
             // A VST 2.4 parameter's texts may show numbers that overlap its 0 to 1
             // (Gain shows 0 to 100), so "1.5" could mean either; a number is always
@@ -138,7 +154,7 @@ void chooseParameter(Plugin& plugin, const std::string& assignment) {
         plugin.setParameter(index, *match.value);
         return;
     }
-    std::string message = "invalid value '" + valueText + "' for " + shownName + "; give a number from " + range;
+    std::string message = "invalid value '" + valueText + "' for " + shownName + "; give " + (info.rangeDeclared ? "a number from " + range : range);
     if (match.texts.size() <= kMaxListedTexts) {
         message += " or one of: " + joined(match.texts);
     }

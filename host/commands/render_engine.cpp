@@ -150,7 +150,7 @@ RenderReport renderThrough(Plugin& plugin, AudioSource& source, AudioSink& sink,
 
     RenderReport report;
     report.latency = plugin.latency();
-    checkPluginDelay(plugin, report.latency);
+    checkPluginDelay(plugin, plugin.statedLatency());
     const bool compensate = settings.compensateLatency;
     const auto holdFrames = static_cast<int64_t>(kDelayWatchSeconds * plugin.sampleRate());
     AlignedOutput output(sink, channels, compensate ? report.latency : 0, compensate ? holdFrames : 0);
@@ -183,7 +183,7 @@ RenderReport renderThrough(Plugin& plugin, AudioSource& source, AudioSink& sink,
         // audioMasterIOChanged, an LV2 plug-in in its latency port).
         const int delay = plugin.latency();
         if (delay != report.latency) {
-            checkPluginDelay(plugin, delay);
+            checkPluginDelay(plugin, plugin.statedLatency());
             if (!compensate || output.delayOpen()) {
                 report.latency = delay;
                 output.changeDelay(delay);

@@ -30,6 +30,10 @@ struct ParameterInfo {
     std::string unit;    // VST 2.4: the label the plug-in shows; LV2: the unit's symbol
     float minimum = 0.0f;
     float maximum = 1.0f;
+    /// False where the plug-in declares no minimum or no maximum (an LV2 port may
+    /// leave them out): any finite value goes, and minimum and maximum are only the
+    /// 0 to 1 a sweep or a slider starts from.
+    bool rangeDeclared = true;
     float defaultValue = 0.0f;
     bool integer = false;      // only whole numbers mean something
     bool enumeration = false;  // only the scale points mean something
@@ -90,6 +94,10 @@ public:
     /// The delay the plug-in reports now, in frames; read afresh on every call,
     /// since plug-ins may change it once audio runs.
     virtual int latency() const = 0;
+    /// The delay exactly as the plug-in states it, which may be fractional, negative
+    /// or not a number (an LV2 latency port is a float): what hosts judge before
+    /// trusting `latency`.
+    virtual double statedLatency() const { return latency(); }
     /// False while the plug-in has not told its delay yet: an LV2 latency port is
     /// written only while the plug-in runs.
     virtual bool latencyKnown() const { return true; }

@@ -1,5 +1,7 @@
 #include "host/formats/plugin_limits.h"
 
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +31,19 @@ void checkCount(const PluginDescription& description, int count, int limit, cons
     }
 }
 
+// Whole frames as integers however large, the rest as printf's %g sees them.
+std::string delayText(double delay) {
+    if (std::isnan(delay)) return "NaN";
+    if (std::isinf(delay)) return delay > 0.0 ? "infinity" : "-infinity";
+    char text[48];
+    if (delay == std::trunc(delay) && std::fabs(delay) < 1e18) {
+        std::snprintf(text, sizeof text, "%.0f", delay);
+    } else {
+        std::snprintf(text, sizeof text, "%g", delay);
+    }
+    return text;
+}
+
 }  // namespace
 
 void checkPluginCounts(const Plugin& plugin) {
@@ -39,12 +54,27 @@ void checkPluginCounts(const Plugin& plugin) {
     checkCount(description, plugin.programCount(), kMaxPrograms, "programs");
 }
 
-void checkPluginDelay(const Plugin& plugin, int delay) {
-    const double limit = kMaxDelaySeconds * plugin.sampleRate();
-    if (delay < 0 || static_cast<double>(delay) > limit) {
-        throw std::runtime_error("the plug-in " + nameOf(plugin.description()) + " reports a delay of " +
-                                 std::to_string(delay) + " frames; refusing a delay below 0 or above " +
-                                 std::to_string(static_cast<long long>(kMaxDelaySeconds)) + " s (" +
-                                 std::to_string(static_cast<long long>(limit)) + " frames)");
+std::string delayFault(double delay, double sampleRate) {
+    const double limit = kMaxDelaySeconds * sampleRate;
+    const std::string stated = "a delay of " + delayText(delay) + " frames";
+    if (std::isnan(delay)) {
+        return stated + " is not a number";
+    }
+    if (delay < 0.0) {
+        return stated + " is below 0";
+    }
+    if (delay > limit) {
+        return stated + " is longer than " + std::to_string(static_cast<long long>(kMaxDelaySeconds)) + " s (" +
+               std::to_string(static_cast<long long>(limit)) + " frames at " +
+               std::to_string(static_cast<long long>(sampleRate)) + " Hz)";
+    }
+    return {};
+}
+
+void checkPluginDelay(const Plugin& plugin, double delay) {
+    const std::string fault = delayFault(delay, plugin.sampleRate());
+    if (!fault.empty()) {
+        throw std::runtime_error("the plug-in " + nameOf(plugin.description()) + " reports " + fault +
+                                 "; refusing to go on");
     }
 }

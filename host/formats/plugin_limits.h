@@ -3,12 +3,19 @@
 // gigabytes or feed hours of silence on a plug-in's word.
 #pragma once
 
+#include <string>
+
 #include "host/formats/plugin.h"
 
 /// Throws std::runtime_error naming the plug-in and the absurd count of channels,
 /// parameters or programs.
 void checkPluginCounts(const Plugin& plugin);
 
-/// Throws std::runtime_error naming the plug-in and the delay if it is negative or
-/// longer than any plausible look-ahead at its sample rate.
-void checkPluginDelay(const Plugin& plugin, int delay);
+/// Empty when a host can compensate `delay` frames at `sampleRate`; otherwise why
+/// not ("a delay of -100 frames is below 0"). Not a number, negative, or longer than
+/// any plausible look-ahead is refused.
+std::string delayFault(double delay, double sampleRate);
+
+/// Throws std::runtime_error naming the plug-in and the delay if `delayFault` finds
+/// fault with it.
+void checkPluginDelay(const Plugin& plugin, double delay);

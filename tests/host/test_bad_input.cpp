@@ -235,6 +235,20 @@ const BadInput kBadInputs[] = {
      {"reports 100000000 parameters", "refusing"}},
     {"PluginWithAbsurdDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("absurd_delay")},
      {"delay of 2000000000 frames", "refusing"}},
+    // Delays an LV2 latency port states that no host can compensate.
+    {"Lv2NegativeDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("lv2/latency_negative")},
+     {"delay of -100 frames is below 0", "refusing"}},
+    {"Lv2DelayNotANumber", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("lv2/latency_nan")},
+     {"delay of NaN frames is not a number", "refusing"}},
+    {"Lv2InfiniteDelay", stereoInput, {"in.wav", "out.wav", "--plugin", fixturePath("lv2/latency_infinite")},
+     {"delay of infinity frames is longer than 60 s", "refusing"}},
+    // Ranges that are not ranges.
+    {"SettingWithoutUsableRange", stereoInput,
+     {"in.wav", "out.wav", "--plugin", fixturePath("lv2/range_upside_down"), "-s", "gain=0.5"},
+     {"Gain has no usable range", "minimum 1 above its maximum 0"}},
+    {"SettingNotFiniteWithoutRange", stereoInput,
+     {"in.wav", "out.wav", "--plugin", fixturePath("lv2/range_undeclared"), "-s", "gain=inf"},
+     {"value inf for Gain is not a finite number", "range is undeclared"}},
     // Writes that fail half-way, as on a full disk: the file-size limit stops the
     // output well before its end. The encoders of compressed formats lose the
     // failure on the way; reading the file back finds it.
@@ -274,6 +288,35 @@ TEST(RenderFailure, KeepsAnExistingOutputAsItWas) {
 
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(snapshotOf(folder), before);
+}
+
+TEST(RenderSettings, APortWithoutDeclaredRangeTakesAnyFiniteValue) {
+    ScratchFolder folder;
+    stereoInput(folder);
+    const HostRun run = runHost(
+        {"render", "in.wav", "out.wav", "--plugin", fixturePath("lv2/range_undeclared").string(), "-s", "gain=50"},
+        folder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// A second copy of a plug-in on LV2_PATH, as after an install beside the build:
+// lilv's lines about it appear only when asked for.
+TEST(LilvMessages, AppearOnlyWithVerbose) {
+    ScratchFolder folder;
+    const std::filesystem::path bundle = fixturePath("lv2/clean");
+    for (const char* copy : {"a", "b"}) {
+        std::filesystem::create_directories(folder / copy);
+        std::filesystem::copy(bundle, folder / copy / bundle.filename(), std::filesystem::copy_options::recursive);
+    }
+    HostRunLimits limits;
+    limits.environment = {"LV2_PATH=" + (folder / "a").string() + ":" + (folder / "b").string()};
+    const std::string uri = "urn:ombrelux:test:lv2-fixture:clean";
+    const HostRun quiet = runHost({"info", "--plugin", uri}, folder.path(), limits);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const HostRun verbose = runHost({"info", "-v", "--plugin", uri}, folder.path(), limits);
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("Duplicate plugin"), std::string::npos) << verbose.err;
 }
 
 TEST(RenderWarnings, InputWithoutItsEndSaysHowMuchWasRead) {

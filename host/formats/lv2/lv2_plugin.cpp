@@ -198,6 +198,13 @@ int Lv2Plugin::latency() const {
     return lv2LatencyFrames(buffers_->value(static_cast<uint32_t>(ports_.latencyPort)));
 }
 
+double Lv2Plugin::statedLatency() const {
+    if (ports_.latencyPort < 0) {
+        return 0.0;
+    }
+    return buffers_->value(static_cast<uint32_t>(ports_.latencyPort));
+}
+
 void Lv2Plugin::activate() { instance_->activate(); }
 
 void Lv2Plugin::deactivate() { instance_->deactivate(); }

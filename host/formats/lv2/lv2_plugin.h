@@ -56,6 +56,7 @@ public:
     int currentProgram() const override { return currentPreset_; }
 
     int latency() const override;
+    double statedLatency() const override;
     bool latencyKnown() const override { return ports_.latencyPort < 0 || ran_; }
 
     void activate() override;

@@ -105,6 +105,7 @@ Lv2PortList readLv2Ports(const LilvPlugin* plugin) {
         }
 
         ParameterInfo& control = info.control;
+        control.rangeDeclared = !std::isnan(minimums[index]) && !std::isnan(maximums[index]);
         control.minimum = std::isnan(minimums[index]) ? 0.0f : minimums[index];
         control.maximum = std::isnan(maximums[index]) ? 1.0f : maximums[index];
         control.defaultValue = std::isnan(defaults[index]) ? control.minimum : defaults[index];

@@ -93,6 +93,16 @@ CheckResult checkBadSamples(const CheckContext& context) {
             fillTestSignal(input, random);
             const AudioBuffer expected = render(*clean, input, {kBlockLength});
             clean.reset();
+            // Output already unusable on clean input hides every recovery measured
+            // below; it is the fault to report, whatever else the plug-in does.
+            if (const auto unusable = firstUnusable(expected)) {
+                const float value = expected.channel(unusable->channel)[unusable->frame];
+                findings.fail("with a finite test signal, " + program.label + ", the output is " +
+                              (std::isfinite(value) ? shortNumber(value) + ", beyond " + absurdLevelText() + ","
+                                                    : std::string(std::isnan(value) ? "NaN" : "infinite")) +
+                              " at " + describePosition(*unusable));
+                return findings.result("the output of a finite test signal is not usable audio");
+            }
 
             for (std::size_t i = 0; i < bad.values.size(); ++i)
                 input.channel(kPoisonedChannel)[injectAt + i] = bad.values[i];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/formats/plugin_limits.h"
 #include "host/validate/rig/audio_rig.h"
 #include "host/validate/checks/checks.h"
 #include "host/validate/rig/delay_estimate.h"
@@ -32,13 +33,14 @@ constexpr double kLeastCorrelation = 0.5;
 constexpr int kToleratedError = 1;
 
 /// Why no delay could be measured at a rate.
-enum class Obstacle { None, NotFinite, Silent, Unrelated, BeyondSearch };
+enum class Obstacle { None, Refused, NotFinite, Silent, Unrelated, BeyondSearch };
 
 struct Measurement {
     int reported = 0;
     std::optional<int> reportedBefore;  // before any audio ran, where the format tells it then
     std::optional<DelayEstimate> estimate;
     Obstacle obstacle = Obstacle::None;
+    std::string refusal;  // why a host cannot compensate the reported delay
 };
 
 Measurement measureAt(const CheckContext& context, float rate, SeededRandom& random) {
@@ -52,6 +54,13 @@ Measurement measureAt(const CheckContext& context, float rate, SeededRandom& ran
     // ioChanged; what they report then is what a host compensates.
     // LV2 plug-ins write their latency port only while they run.
     m.reported = reportedLatency(*instance).value_or(0);
+    if (reportedLatency(*instance)) {
+        m.refusal = delayFault(instance->statedLatency(), rate);
+        if (!m.refusal.empty()) {
+            m.obstacle = Obstacle::Refused;
+            return m;
+        }
+    }
     if (m.reported > kMostLagSearched) {
         m.obstacle = Obstacle::BeyondSearch;
         return m;
@@ -60,7 +69,7 @@ Measurement measureAt(const CheckContext& context, float rate, SeededRandom& ran
     AudioBuffer input = inputBufferFor(*instance, kWindowFrames + static_cast<std::size_t>(maxLag));
     fillNoise(input, random, kNoiseDeviation);
     const AudioBuffer output = render(*instance, input, {kAnnouncedBlockSize});
-    if (firstNonFinite(output)) {
+    if (firstUnusable(output)) {
         m.obstacle = Obstacle::NotFinite;
         return m;
     }
@@ -76,7 +85,7 @@ Measurement measureAt(const CheckContext& context, float rate, SeededRandom& ran
 std::string obstacleText(Obstacle obstacle, double weakestCorrelation) {
     switch (obstacle) {
         case Obstacle::NotFinite:
-            return "the output is not finite";
+            return "the output is not finite or beyond " + absurdLevelText();
         case Obstacle::Silent:
             return "the output is silent";
         case Obstacle::Unrelated:
@@ -84,6 +93,7 @@ std::string obstacleText(Obstacle obstacle, double weakestCorrelation) {
                    fixedNumber(weakestCorrelation, 2) + ")";
         case Obstacle::BeyondSearch:
             return "the reported delay is beyond the " + std::to_string(kMostLagSearched) + " frames searched";
+        case Obstacle::Refused:
         case Obstacle::None:
             break;
     }
@@ -114,6 +124,9 @@ CheckResult checkLatency(const CheckContext& context) {
     std::map<std::pair<int, int>, std::vector<float>> byResult;
     std::map<std::pair<int, int>, double> fractional;
     std::map<Obstacle, std::vector<float>> unmeasurable;
+    // The limit scales with the rate, so the first refusal speaks for all of them.
+    std::string firstRefusal;
+    std::vector<float> refusedRates;
     double weakestCorrelation = 1.0;
     for (float rate : kHostRates) {
         context.step("delay at " + std::to_string(static_cast<long>(rate)) + " Hz");
@@ -121,6 +134,11 @@ CheckResult checkLatency(const CheckContext& context) {
         if (m.reportedBefore && m.reported != *m.reportedBefore) {
             findings.note("at " + std::to_string(static_cast<long>(rate)) + " Hz the reported delay changes from " +
                           std::to_string(*m.reportedBefore) + " to " + std::to_string(m.reported) + " once audio runs");
+        }
+        if (m.obstacle == Obstacle::Refused) {
+            if (firstRefusal.empty()) firstRefusal = m.refusal;
+            refusedRates.push_back(rate);
+            continue;
         }
         if (m.obstacle != Obstacle::None) {
             unmeasurable[m.obstacle].push_back(rate);
@@ -146,6 +164,9 @@ CheckResult checkLatency(const CheckContext& context) {
         } else {
             findings.fail(text + ": off by " + counted(error, "frame"));
         }
+    }
+    if (!refusedRates.empty()) {
+        findings.fail(firstRefusal + ": no host can compensate it; so " + ratesText(refusedRates));
     }
     for (const auto& [obstacle, rates] : unmeasurable) {
         findings.warn(obstacleText(obstacle, weakestCorrelation) + " " + ratesText(rates) + ": no delay measured");

@@ -131,6 +131,20 @@ std::string describeDifference(const AudioBuffer& expected, const AudioBuffer& a
     return describePosition(where) + values;
 }
 
+std::string absurdLevelText() {
+    return "+" + std::to_string(std::lround(20.0 * std::log10(static_cast<double>(kAbsurdLevel)))) + " dBFS";
+}
+
+std::optional<SamplePosition> firstUnusable(const AudioBuffer& buffer, std::size_t fromFrame) {
+    for (std::size_t i = fromFrame; i < buffer.frames(); ++i) {
+        for (int c = 0; c < buffer.channels(); ++c) {
+            const float x = buffer.channel(c)[i];
+            if (!std::isfinite(x) || std::fabs(x) > kAbsurdLevel) return SamplePosition{c, i};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<SamplePosition> firstNonFinite(const AudioBuffer& buffer, std::size_t fromFrame) {
     for (std::size_t i = fromFrame; i < buffer.frames(); ++i) {
         for (int c = 0; c < buffer.channels(); ++c) {

@@ -70,5 +70,13 @@ void judgeSameOutput(Findings& findings, const std::string& what, const AudioBuf
                      const AudioBuffer& actual);
 
 std::optional<SamplePosition> firstNonFinite(const AudioBuffer& buffer, std::size_t fromFrame = 0);
+
+/// +200 dBFS: far beyond any gain a plug-in means to apply, and where the sums of
+/// squares that measure a signal start to overflow.
+constexpr float kAbsurdLevel = 1e10f;
+/// "+200 dBFS"
+std::string absurdLevelText();
+/// The first sample that is not finite or beyond `kAbsurdLevel`.
+std::optional<SamplePosition> firstUnusable(const AudioBuffer& buffer, std::size_t fromFrame = 0);
 /// Channels counted from 1, as users count them.
 std::string describePosition(SamplePosition where);

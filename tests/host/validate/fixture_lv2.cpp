@@ -5,6 +5,8 @@
 // fixture_core.h, and those only LV2 hosts meet here.
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 
@@ -66,8 +68,15 @@ void run(LV2_Handle handle, uint32_t frames) {
     const float drive = f.drive != nullptr ? *f.drive : 1.0f;
 #endif
     f.core.gain = *f.gain * drive;
+#ifdef FAULT_LATENCY_VALUE
+    *f.latency = FAULT_LATENCY_VALUE;
+#else
     *f.latency = static_cast<float>(fixture::kDelay);
+#endif
     fixture::process(f.core, f.inputs, f.outputs, static_cast<int>(frames));
+#ifdef FAULT_CONSTANT_OUTPUT
+    for (float* channel : f.outputs) std::fill_n(channel, frames, FAULT_CONSTANT_OUTPUT);
+#endif
 }
 
 void cleanup(LV2_Handle handle) { delete static_cast<Lv2Fixture*>(handle); }
