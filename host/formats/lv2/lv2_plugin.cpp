@@ -165,9 +165,11 @@ void Lv2Plugin::selectProgram(int index) {
             if (info.symbol != symbol) continue;
             known = true;
             // Clamped as `--set` would refuse it: a preset is the bundle's word,
-            // not the user's, so it is mended and said rather than refused.
+            // not the user's, so it is mended and said rather than refused. A port
+            // without a declared range has nothing to clamp to.
             float applied = value;
-            if (info.minimum <= info.maximum && !(value >= info.minimum && value <= info.maximum)) {
+            if (info.rangeDeclared && info.minimum <= info.maximum &&
+                !(value >= info.minimum && value <= info.maximum)) {
                 applied = std::isnan(value) ? info.defaultValue : std::clamp(value, info.minimum, info.maximum);
                 plugin.presetWarnings_.push_back(named + " sets " + info.symbol + " to " +
                                                  numberText(value, false) + ", outside its range " +

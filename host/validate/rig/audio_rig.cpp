@@ -132,7 +132,9 @@ std::string describeDifference(const AudioBuffer& expected, const AudioBuffer& a
 }
 
 std::string absurdLevelText() {
-    return "+" + std::to_string(std::lround(20.0 * std::log10(static_cast<double>(kAbsurdLevel)))) + " dBFS";
+    char text[32];
+    std::snprintf(text, sizeof text, "+%ld dBFS", std::lround(20.0 * std::log10(static_cast<double>(kAbsurdLevel))));
+    return text;
 }
 
 std::optional<SamplePosition> firstUnusable(const AudioBuffer& buffer, std::size_t fromFrame) {
