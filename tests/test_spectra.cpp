@@ -137,7 +137,7 @@ TEST(LinearChainSpectrum, PassesSinesAcrossTheBandFlat) {
     for (const double frequency : frequencies) {
         auto effect = linearEffect(kRate);
         StereoBuffer input(kFrames);
-        // Whole cycles in the part that is measured, so the fit sees no leakage.
+        // Whole cycles in the stretch that is measured, so the fit sees no leakage.
         const double cycles = std::round(frequency / kRate * (kFrames - kSettle)) / (kFrames - kSettle);
         for (size_t i = 0; i < kFrames; ++i)
             input.left[i] = input.right[i] = static_cast<float>(0.5 * std::sin(2.0 * kPi * cycles * static_cast<double>(i)));

@@ -219,8 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PluginFaults, TheTimeLimitIsPerCallNotPerRender) {
     ScratchFolder folder;
     writeAudio(folder / "in.wav", testSignal(2, 44100, 20000));
-    // A tenth of a second per block, and several seconds in all with the settling.
-    const HostRun run = runHost({"render", "in.wav", "out.wav", "-b", "4096", "--timeout", "1", "--plugin",
+    // A tenth of a second per block, twenty times within the limit even on a busy
+    // machine, and several times the limit in all with the settling.
+    const HostRun run = runHost({"render", "in.wav", "out.wav", "-b", "1024", "--timeout", "2", "--plugin",
                                  FIXTURE_SLOW_WHILE_PROCESSING_PATH},
                                 folder.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
