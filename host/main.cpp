@@ -35,7 +35,7 @@ void addFormat(CLI::App& command, PluginFormat& format) {
     const auto choose = [&format](const std::string& name) {
         format = name == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2;
     };
-    command.add_option_function<std::string>("--format", choose, kFormatHelp)->transform(oneOf({"vst", "lv2"}));
+    command.add_option_function<std::string>("--format", choose, kFormatHelp)->transform(formatName());
 }
 
 /// The limit per plug-in call; `limit` keeps the default unless the option is given.

@@ -65,6 +65,10 @@ CLI::Validator oneOf(const std::vector<std::string>& names) {
         "{" + list + "}");
 }
 
+CLI::Validator formatName() {
+    return oneOf({"vst", "lv2"});
+}
+
 CLI::Validator nonEmpty(const std::string& expected) {
     return CLI::Validator(
         [expected](std::string& text) -> std::string {

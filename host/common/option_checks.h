@@ -19,6 +19,9 @@ std::chrono::milliseconds timeoutDuration(double seconds);
 /// One of `names`, case ignored; passes the name on in the case of `names`.
 CLI::Validator oneOf(const std::vector<std::string>& names);
 
+/// A plug-in format's name as --format takes it: vst or lv2, case ignored.
+CLI::Validator formatName();
+
 /// Refuses an empty value, which an unset shell variable gives, with `expected`
 /// saying what to give instead.
 CLI::Validator nonEmpty(const std::string& expected);

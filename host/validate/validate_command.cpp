@@ -76,7 +76,7 @@ void addValidateCommand(CLI::App& app) {
                          "VST 2.4 plug-in binary, LV2 bundle folder or LV2 URI (default: Ombrelux)")
         ->check(nonEmpty("give a VST 2.4 binary, an LV2 bundle folder or an LV2 URI, or leave it out for Ombrelux"));
     validate->add_option("--format", options->format, "Without PLUGIN: which build of Ombrelux, vst (the default) or lv2")
-        ->transform(oneOf({"vst", "lv2"}));
+        ->transform(formatName());
     validate->add_option("-c,--check", options->checks, "Run only these checks, by name or number; repeatable")
         ->delimiter(',');
     validate->add_option("--seed", options->seed, "Seed of the random values, to replay a run")->default_val(1);
