@@ -13,11 +13,17 @@ out=$1
 
 awk -F '\t' -v out="$out" '
 function cell(text) { gsub(/\|/, "\\|", text); return text }
-# lv2_validate names every term by its full URI; the last part is enough to read the message.
-function shorten(text) {
-  while (match(text, /<[^<> ]*[\/#][^<>\/# ]+>/)) {
-    inner = substr(text, RSTART + 1, RLENGTH - 2)
-    sub(/.*[\/#]/, "", inner)
+# lv2_validate names every term by its full URI; its last part (with the namespace before a #)
+# is enough to read the message.
+function term(uri) {
+  if (uri ~ /#/) { sub(/.*\/([^\/#]*#)/, "&", uri); sub(/^.*\//, "", uri) }
+  else sub(/^.*\//, "", uri)
+  sub(/^22-rdf-syntax-ns#/, "rdf#", uri)
+  return uri
+}
+function shorten(text,    inner) {
+  while (match(text, /<[^<> ]+>/)) {
+    inner = term(substr(text, RSTART + 1, RLENGTH - 2))
     text = substr(text, 1, RSTART - 1) inner substr(text, RSTART + RLENGTH)
   }
   return text
@@ -58,8 +64,12 @@ NR == 1 { next }
       if (line ~ /^error: /) errors++
       else if (line ~ /^warning: /) warnings++
       else continue
-      message = shorten(line)
-      if (!((n, message) in seen)) { seen[n, message] = 1; messages[n] = messages[n] "  - " message "\n" }
+      # message | subject | predicate | object: the kind of message and what it is about.
+      split(line, part, / [|] /)
+      object = term(part[4]); if (length(object) > 40) object = substr(object, 1, 37) "..."
+      kind = shorten(part[1]) (part[3] != "" ? ": " term(part[3]) " " object : "")
+      if (!((n, kind) in kinds)) order[n] = order[n] SUBSEP kind
+      kinds[n, kind]++
     }
     close(path)
     if (line ~ /not installed/) turtleCell[n] = "not installed"
@@ -124,7 +134,10 @@ END {
   print "\n## What lv2_validate says\n"
   for (n = 1; n <= rows; n++) {
     if (format[n] != "LV2" || outcome[n] == "not installed") continue
-    if (n in messages) printf "- **%s**:\n%s", name[n], messages[n]
-    else print "- **" name[n] "**: " turtleCell[n]
+    if (!(n in order)) { print "- **" name[n] "**: " turtleCell[n]; continue }
+    print "- **" name[n] "**: " turtleCell[n]
+    k = split(substr(order[n], 2), listed, SUBSEP)
+    for (i = 1; i <= k; i++)
+      print "  - " cell(listed[i]) (kinds[n, listed[i]] > 1 ? " (" kinds[n, listed[i]] " times)" : "")
   }
 }' "$out/runs.tsv"
