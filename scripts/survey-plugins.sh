@@ -22,7 +22,8 @@ limit=1800
 only=()
 note=""
 
-usage() { sed -n '7,12p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage_text() { sed -n '7,12p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { usage_text >&2; exit 2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
     --limit) limit=${2:?}; shift 2 ;;
     --only) only+=("${2:?}"); shift 2 ;;
     --note) note=${2:?}; shift 2 ;;
-    -h|--help) usage ;;
+    -h|--help) usage_text; exit 0 ;;
     -*) echo "survey-plugins: unknown option $1" >&2; usage ;;
     *) break ;;
   esac

@@ -94,8 +94,8 @@ END {
   print rule "---|--:|---|"
   for (n = 1; n <= rows; n++) {
     if (outcome[n] == "not installed") { skipped++; continue }
-    ran++
-    if (format[n] == "LV2") lv2++; else vst++
+    if (n in unfinished) notRun++
+    else if (format[n] == "LV2") lv2++; else vst++
     row = "| " n " | " cell(name[n]) " | " format[n] " |"
     for (c = 1; c <= checks; c++) {
       v = verdict[n, c]
@@ -108,8 +108,9 @@ END {
     print row " " tally " | " seconds[n] " | " turtleCell[n] " |"
   }
   print ""
-  print ran + 0 " plug-ins run (" lv2 + 0 " LV2, " vst + 0 " VST 2.4): " total["PASS"] + 0 " PASS, " \
-        total["WARN"] + 0 " WARN, " total["FAIL"] + 0 " FAIL; " failing + 0 " plug-ins with at least one FAIL."
+  print lv2 + vst " plug-ins checked (" lv2 + 0 " LV2, " vst + 0 " VST 2.4): " total["PASS"] + 0 " PASS, " \
+        total["WARN"] + 0 " WARN, " total["FAIL"] + 0 " FAIL; " failing + 0 " plug-ins with at least one FAIL." \
+        (notRun ? " " notRun " more where no check ran (below)." : "")
 
   print "\n## Each FAIL\n"
   none = 1
@@ -121,7 +122,8 @@ END {
     if (!(n in unfinished) && outcome[n] == "ran" && (status[n] == 0 || status[n] == 1)) continue
     if (outcome[n] == "not installed") continue
     if (first) { print "\n## Runs that ended otherwise\n"; first = 0 }
-    print "- **" name[n] "** (" format[n] "): " outcome[n] ", exit status " status[n] \
+    print "- **" name[n] "** (" format[n] "): " ((n in unfinished) ? "no check ran, " : "") \
+          (outcome[n] == "ran" ? "" : outcome[n] ", ") "exit status " status[n] \
           ((n in unfinished) ? "; last line: " unfinished[n] : "")
   }
 
