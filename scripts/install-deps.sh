@@ -5,7 +5,11 @@
 #                                      32-bit Linux build g++-multilib and qemu-user-static
 #   scripts/install-deps.sh --fuzz     also clang for the fuzz target
 #   scripts/install-deps.sh --package  also lintian, which checks the Debian package
+#   scripts/install-deps.sh --survey   also the third-party plug-ins scripts/survey-plugins.sh
+#                                      runs validate on (the packages its list names; ardour,
+#                                      which brings the ACE plug-ins, is a large one)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 packages=(
   build-essential cmake pkg-config
@@ -27,6 +31,9 @@ for option in "$@"; do
                           g++-multilib libc6:i386 qemu-user-static); need_i386=true ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --package) packages+=(lintian) ;;
+    # The survey's list is the one place that says which plug-ins, and so which packages.
+    --survey) mapfile -t survey < <(awk '$1 == "lv2" || $1 == "vst" { print $3 }' "$here/survey-plugins.list" | sort -u)
+              packages+=("${survey[@]}") ;;
     *) echo "unknown option: $option" >&2; exit 2 ;;
   esac
 done
