@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_names.h"
+#include "dsp/render_loop.h"
 #include "dsp/pow_sin.h"
 
 namespace {
@@ -47,7 +48,9 @@ private:
 double perFrame(const std::map<std::string, double>& times, const std::string& name) {
     const auto found = times.find(name);
     if (found == times.end()) return 0.0;
-    return name.rfind(kSseFloorName, 0) == 0 ? found->second : found->second / kFramesPerIteration;
+    if (name.rfind(kStagePrefix, 0) == 0) return found->second / kRenderBatch;
+    if (name == kSseFloorName || name == kTwoPoleFloorName) return found->second;
+    return found->second / kFramesPerIteration;
 }
 
 /// glibc picks its pow and sin by CPU: with FMA here, without it on an SSE2-only
@@ -148,6 +151,43 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
     }
 }
 
+/// Tube's and Water's cost per frame stage by stage, each stage timed alone, beside
+/// the whole mode and the floors: the recurrences' chain, and the powers or sines of
+/// one frame (32 per frame, at the kernels' own rate per element).
+void printStageBudget(const std::map<std::string, double>& times) {
+    std::vector<const PowSinKernelSet*> sets;
+    for (const PowSinKernelSet* set : benchedPowSinSets())
+        if (perFrame(times, std::string(kStagePrefix) + set->name + "/Tube/" + kStageNames[0]) > 0.0)
+            sets.push_back(set);
+    if (sets.empty()) return;
+    std::printf("\nPer-frame budget by stage, ns per stereo frame (medians, each stage alone)\n");
+    const double chainFloor = perFrame(times, kTwoPoleFloorName);
+    if (chainFloor > 0.0)
+        std::printf("floor of the recurrences (two one-pole stages, 16 steps, two channels): %.1f ns\n", chainFloor);
+    std::printf("%-30s", "");
+    for (const PowSinKernelSet* set : sets) std::printf(" | %10s", set->name);
+    std::printf("\n");
+    for (const char* mode : {"Tube", "Water"}) {
+        double sums[4] = {};
+        for (const char* stage : kStageNames) {
+            std::printf("%-30s", (std::string(mode) + ", " + stage).c_str());
+            for (size_t c = 0; c < sets.size(); ++c) {
+                const double ns =
+                    perFrame(times, std::string(kStagePrefix) + sets[c]->name + "/" + mode + "/" + stage);
+                if (std::string(stage) != "copy") sums[c] += ns;
+                std::printf(" | %10.1f", ns);
+            }
+            std::printf("\n");
+        }
+        std::printf("%-30s", (std::string(mode) + ", stages summed").c_str());
+        for (size_t c = 0; c < sets.size(); ++c) std::printf(" | %10.1f", sums[c]);
+        std::printf("\n%-30s", (std::string(mode) + ", whole (effect case)").c_str());
+        for (const PowSinKernelSet* set : sets)
+            std::printf(" | %10.1f", perFrame(times, std::string(kEffectPrefix) + set->name + "/" + mode));
+        std::printf("\n");
+    }
+}
+
 void printPowSin(const std::map<std::string, double>& times) {
     bool measured = false;
     for (const auto& entry : times)
@@ -214,6 +254,7 @@ int main(int argc, char** argv) {
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     printRatios(collector.nanoseconds, loadBefore);
+    printStageBudget(collector.nanoseconds);
     printPowSin(collector.nanoseconds);
     benchmark::Shutdown();
     return 0;
