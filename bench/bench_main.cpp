@@ -32,14 +32,25 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (name.rfind(kInterleavedPrefix, 0) == 0) {
+                // Its counters are the cases' medians, in ns per frame.
+                if (median || (run.run_type == Run::RT_Iteration && !medians.count(name))) {
+                    for (const auto& [caseName, counter] : run.counters) interleaved[caseName] = counter.value;
+                    if (median) medians[name] = 0.0;
+                }
+                continue;
+            }
+            if (median)
                 medians[name] = run.GetAdjustedCPUTime();
             else if (run.run_type == Run::RT_Iteration && !medians.count(name))
                 nanoseconds[name] = run.GetAdjustedCPUTime();  // time unit: ns
         }
-        for (const auto& [name, time] : medians) nanoseconds[name] = time;
+        for (const auto& [name, time] : medians)
+            if (name.rfind(kInterleavedPrefix, 0) != 0) nanoseconds[name] = time;
     }
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> interleaved;  // effect cases measured block by block in turn, ns per frame
 
 private:
     std::map<std::string, double> medians;
@@ -97,7 +108,12 @@ constexpr double kInstanceTarget = 1.5;    // % of a core, one instance at 48 kH
 
 /// One column per pow and sin set measured, one row per mode: the medians of this
 /// run, each mode against the linear chain measured beside it.
-void printRatios(const std::map<std::string, double>& times, const std::string& loadBefore) {
+void printRatios(const std::map<std::string, double>& separate, const std::map<std::string, double>& interleaved,
+                 const std::string& loadBefore) {
+    // The interleaved medians where they were measured: their ratios hold still on a
+    // busy machine, where cases measured one after another drift apart.
+    std::map<std::string, double> times = separate;
+    for (const auto& [name, nsPerFrame] : interleaved) times[name] = nsPerFrame * kFramesPerIteration;
     std::vector<const PowSinKernelSet*> sets;
     for (const PowSinKernelSet* set : benchedPowSinSets())
         if (perFrame(times, std::string(kEffectPrefix) + set->name + "/" + kLinearChainName) > 0.0) sets.push_back(set);
@@ -107,6 +123,7 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
     };
 
     std::printf("\nPer stereo frame, medians of this run, pow and sin pinned per column; targets in brackets\n");
+    if (!interleaved.empty()) std::printf("every case's blocks interleaved with the other cases' of its column\n");
     std::printf("load average (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
     const double floor = perFrame(times, kSseFloorName);
     if (floor > 0.0) std::printf("SSE floor (512 multiply-add pairs): %.1f ns\n", floor);
@@ -154,7 +171,7 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
 /// Tube's and Water's cost per frame stage by stage, each stage timed alone, beside
 /// the whole mode and the floors: the recurrences' chain, and the powers or sines of
 /// one frame (32 per frame, at the kernels' own rate per element).
-void printStageBudget(const std::map<std::string, double>& times) {
+void printStageBudget(const std::map<std::string, double>& times, const std::map<std::string, double>& interleaved) {
     std::vector<const PowSinKernelSet*> sets;
     for (const PowSinKernelSet* set : benchedPowSinSets())
         if (perFrame(times, std::string(kStagePrefix) + set->name + "/Tube/" + kStageNames[0]) > 0.0)
@@ -182,8 +199,11 @@ void printStageBudget(const std::map<std::string, double>& times) {
         std::printf("%-30s", (std::string(mode) + ", stages summed").c_str());
         for (size_t c = 0; c < sets.size(); ++c) std::printf(" | %10.1f", sums[c]);
         std::printf("\n%-30s", (std::string(mode) + ", whole (effect case)").c_str());
-        for (const PowSinKernelSet* set : sets)
-            std::printf(" | %10.1f", perFrame(times, std::string(kEffectPrefix) + set->name + "/" + mode));
+        for (const PowSinKernelSet* set : sets) {
+            const std::string name = std::string(kEffectPrefix) + set->name + "/" + mode;
+            const auto found = interleaved.find(name);
+            std::printf(" | %10.1f", found != interleaved.end() ? found->second : perFrame(times, name));
+        }
         std::printf("\n");
     }
 }
@@ -253,8 +273,8 @@ int main(int argc, char** argv) {
     const std::string loadBefore = loadAverage();
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    printRatios(collector.nanoseconds, loadBefore);
-    printStageBudget(collector.nanoseconds);
+    printRatios(collector.nanoseconds, collector.interleaved, loadBefore);
+    printStageBudget(collector.nanoseconds, collector.interleaved);
     printPowSin(collector.nanoseconds);
     benchmark::Shutdown();
     return 0;
