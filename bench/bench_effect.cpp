@@ -126,39 +126,42 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-/// Every effect case of one pow and sin set, a block of each in turn: each iteration
-/// renders one block of every case, each timed alone on this thread's CPU clock,
-/// starting from another case each time. A load that comes and goes on a shared
-/// machine then falls on all cases alike, and the ratios between them hold still.
-/// Reports each case's median over the iterations, in ns per frame, as a counter
-/// named like the case.
-void interleavedCases(benchmark::State& state, const PowSinKernelSet* set) {
-    pinPowSinKernels(set);
+/// Every effect case of every pow and sin set measured, a block of each in turn:
+/// each iteration renders one block of every case, with its set pinned, each timed
+/// alone on this thread's CPU clock, starting from another case each time. A load
+/// that comes and goes on a shared machine then falls on all cases alike, and the
+/// ratios between them, across sets too, hold still. Reports each case's median over
+/// the iterations, in ns per frame, as a counter named like the case.
+void interleavedCases(benchmark::State& state, const std::vector<const PowSinKernelSet*>& sets) {
     LoudSignal loud;
     SilentSignal silent;
     std::vector<float> outLeft(kBlock), outRight(kBlock);
     float* outputs[2] = {outLeft.data(), outRight.data()};
     struct Case {
         std::string name;
+        const PowSinKernelSet* set;
         Brontel* effect;
         float* inputs[2];
         std::vector<double> nanoseconds;
     };
     std::vector<Case> cases;
-    for (const ModeSetting& mode : kModes) {
-        for (const auto& s : kScenes) {
-            if (s.scene != Scene::loud && std::string(mode.name) == kLinearChainName) continue;
-            const std::string name = std::string(s.prefix) + set->name + "/" + mode.name;
-            Brontel& effect = preparedEffect(std::string(kInterleavedPrefix) + name, mode, s.scene);
-            Case c{name, &effect, {loud.left.data(), loud.right.data()}, {}};
-            if (s.scene != Scene::loud) c.inputs[0] = silent.left.data(), c.inputs[1] = silent.right.data();
-            cases.push_back(std::move(c));
+    for (const PowSinKernelSet* set : sets) {
+        for (const ModeSetting& mode : kModes) {
+            for (const auto& s : kScenes) {
+                if (s.scene != Scene::loud && std::string(mode.name) == kLinearChainName) continue;
+                const std::string name = std::string(s.prefix) + set->name + "/" + mode.name;
+                Brontel& effect = preparedEffect(std::string(kInterleavedPrefix) + name, mode, s.scene);
+                Case c{name, set, &effect, {loud.left.data(), loud.right.data()}, {}};
+                if (s.scene != Scene::loud) c.inputs[0] = silent.left.data(), c.inputs[1] = silent.right.data();
+                cases.push_back(std::move(c));
+            }
         }
     }
     size_t first = 0;
     for (auto _ : state) {
         for (size_t k = 0; k < cases.size(); ++k) {
             Case& c = cases[(first + k) % cases.size()];
+            pinPowSinKernels(c.set);
             const double start = threadCpuNanoseconds();
             c.effect->processReplacing(c.inputs, outputs, kBlock);
             c.nanoseconds.push_back(threadCpuNanoseconds() - start);
@@ -173,13 +176,13 @@ void interleavedCases(benchmark::State& state, const PowSinKernelSet* set) {
 }
 
 int registerEffectBenchmarks() {
+    std::vector<const PowSinKernelSet*> interleavedSets;
     const char* requested = std::getenv("OMBRELUX_POW_SIN_KERNELS");
     for (const PowSinKernelSet* set : benchedPowSinSets()) {
         if (!cpuRunsPowSinKernels(*set)) continue;
         if (requested != nullptr && std::string(requested) != set->name) continue;
         if (requested == nullptr && set == &scalarPowSinKernels()) continue;  // no CPU here runs the twin
-        benchmark::RegisterBenchmark((std::string(kInterleavedPrefix) + set->name).c_str(),
-                                     [set](benchmark::State& st) { interleavedCases(st, set); });
+        interleavedSets.push_back(set);
         for (const ModeSetting& mode : kModes) {
             for (const auto& s : kScenes) {
                 if (s.scene != Scene::loud && std::string(mode.name) == kLinearChainName) continue;
@@ -191,6 +194,11 @@ int registerEffectBenchmarks() {
             }
         }
     }
+    if (!interleavedSets.empty())
+        benchmark::RegisterBenchmark((std::string(kInterleavedPrefix) + "all").c_str(),
+                                     [interleavedSets](benchmark::State& st) {
+                                         interleavedCases(st, interleavedSets);
+                                     });
     return 0;
 }
 

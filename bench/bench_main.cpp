@@ -123,7 +123,7 @@ void printRatios(const std::map<std::string, double>& separate, const std::map<s
     };
 
     std::printf("\nPer stereo frame, medians of this run, pow and sin pinned per column; targets in brackets\n");
-    if (!interleaved.empty()) std::printf("every case's blocks interleaved with the other cases' of its column\n");
+    if (!interleaved.empty()) std::printf("every case's blocks interleaved with those of every other case\n");
     std::printf("load average (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
     const double floor = perFrame(times, kSseFloorName);
     if (floor > 0.0) std::printf("SSE floor (512 multiply-add pairs): %.1f ns\n", floor);

@@ -9,7 +9,7 @@
 constexpr const char* kEffectPrefix = "effect/";
 constexpr const char* kSilencePrefix = "silence_after_loud/";
 constexpr const char* kSilenceAfterResumePrefix = "silence_60s_after_resume/";
-constexpr const char* kInterleavedPrefix = "interleaved/";  // + set: every effect case, block by block
+constexpr const char* kInterleavedPrefix = "interleaved/";  // "interleaved/all": every effect case, block by block
 constexpr const char* kLinearChainName = "linear_chain";
 constexpr const char* kSseFloorName = "sse_floor/512_multiply_add_pairs";
 constexpr const char* kStagePrefix = "stage/";  // + set + "/" + mode + "/" + stage
