@@ -5,6 +5,9 @@
 // that set pinned while it runs, so one run of the bench compares the paths.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -66,6 +69,13 @@ void renderSeconds(Brontel& effect, std::vector<float>& left, std::vector<float>
 
 enum class Scene { loud, silenceAfterLoud, silenceAfterResume };
 
+const struct {
+    const char* prefix;
+    Scene scene;
+} kScenes[] = {{kEffectPrefix, Scene::loud},
+               {kSilencePrefix, Scene::silenceAfterLoud},
+               {kSilenceAfterResumePrefix, Scene::silenceAfterResume}};
+
 /// The effect of one case, prepared once: with repetitions interleaved, each case
 /// runs many times, and its long lead-in need not be rendered again (more silence
 /// only lengthens the silence being measured).
@@ -105,20 +115,76 @@ void runCase(benchmark::State& state, const std::string& name, const PowSinKerne
     state.counters["frames_per_iteration"] = kBlock;
 }
 
+double threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e9 * static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec);
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+/// Every effect case of every pow and sin set measured, a block of each in turn:
+/// each iteration renders one block of every case, with its set pinned, each timed
+/// alone on this thread's CPU clock, starting from another case each time. A load
+/// that comes and goes on a shared machine then falls on all cases alike, and the
+/// ratios between them, across sets too, hold still. Reports each case's median over
+/// the iterations, in ns per frame, as a counter named like the case.
+void interleavedCases(benchmark::State& state, const std::vector<const PowSinKernelSet*>& sets) {
+    LoudSignal loud;
+    SilentSignal silent;
+    std::vector<float> outLeft(kBlock), outRight(kBlock);
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    struct Case {
+        std::string name;
+        const PowSinKernelSet* set;
+        Brontel* effect;
+        float* inputs[2];
+        std::vector<double> nanoseconds;
+    };
+    std::vector<Case> cases;
+    for (const PowSinKernelSet* set : sets) {
+        for (const ModeSetting& mode : kModes) {
+            for (const auto& s : kScenes) {
+                if (s.scene != Scene::loud && std::string(mode.name) == kLinearChainName) continue;
+                const std::string name = std::string(s.prefix) + set->name + "/" + mode.name;
+                Brontel& effect = preparedEffect(std::string(kInterleavedPrefix) + name, mode, s.scene);
+                Case c{name, set, &effect, {loud.left.data(), loud.right.data()}, {}};
+                if (s.scene != Scene::loud) c.inputs[0] = silent.left.data(), c.inputs[1] = silent.right.data();
+                cases.push_back(std::move(c));
+            }
+        }
+    }
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            Case& c = cases[(first + k) % cases.size()];
+            pinPowSinKernels(c.set);
+            const double start = threadCpuNanoseconds();
+            c.effect->processReplacing(c.inputs, outputs, kBlock);
+            c.nanoseconds.push_back(threadCpuNanoseconds() - start);
+            benchmark::DoNotOptimize(outLeft.data());
+            benchmark::ClobberMemory();
+        }
+        first = (first + 1) % cases.size();
+    }
+    pinPowSinKernels(nullptr);
+    for (const Case& c : cases)
+        if (!c.nanoseconds.empty()) state.counters[c.name] = median(c.nanoseconds) / kBlock;
+}
+
 int registerEffectBenchmarks() {
+    std::vector<const PowSinKernelSet*> interleavedSets;
     const char* requested = std::getenv("OMBRELUX_POW_SIN_KERNELS");
     for (const PowSinKernelSet* set : benchedPowSinSets()) {
         if (!cpuRunsPowSinKernels(*set)) continue;
         if (requested != nullptr && std::string(requested) != set->name) continue;
         if (requested == nullptr && set == &scalarPowSinKernels()) continue;  // no CPU here runs the twin
+        interleavedSets.push_back(set);
         for (const ModeSetting& mode : kModes) {
-            const struct {
-                const char* prefix;
-                Scene scene;
-            } scenes[] = {{kEffectPrefix, Scene::loud},
-                          {kSilencePrefix, Scene::silenceAfterLoud},
-                          {kSilenceAfterResumePrefix, Scene::silenceAfterResume}};
-            for (const auto& s : scenes) {
+            for (const auto& s : kScenes) {
                 if (s.scene != Scene::loud && std::string(mode.name) == kLinearChainName) continue;
                 const std::string name = std::string(s.prefix) + set->name + "/" + mode.name;
                 const Scene scene = s.scene;
@@ -128,6 +194,11 @@ int registerEffectBenchmarks() {
             }
         }
     }
+    if (!interleavedSets.empty())
+        benchmark::RegisterBenchmark((std::string(kInterleavedPrefix) + "all").c_str(),
+                                     [interleavedSets](benchmark::State& st) {
+                                         interleavedCases(st, interleavedSets);
+                                     });
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_names.h"
+#include "dsp/render_loop.h"
 #include "dsp/pow_sin.h"
 
 namespace {
@@ -31,14 +32,25 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (name.rfind(kInterleavedPrefix, 0) == 0) {
+                // Its counters are the cases' medians, in ns per frame.
+                if (median || (run.run_type == Run::RT_Iteration && !medians.count(name))) {
+                    for (const auto& [caseName, counter] : run.counters) interleaved[caseName] = counter.value;
+                    if (median) medians[name] = 0.0;
+                }
+                continue;
+            }
+            if (median)
                 medians[name] = run.GetAdjustedCPUTime();
             else if (run.run_type == Run::RT_Iteration && !medians.count(name))
                 nanoseconds[name] = run.GetAdjustedCPUTime();  // time unit: ns
         }
-        for (const auto& [name, time] : medians) nanoseconds[name] = time;
+        for (const auto& [name, time] : medians)
+            if (name.rfind(kInterleavedPrefix, 0) != 0) nanoseconds[name] = time;
     }
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> interleaved;  // effect cases measured block by block in turn, ns per frame
 
 private:
     std::map<std::string, double> medians;
@@ -47,7 +59,9 @@ private:
 double perFrame(const std::map<std::string, double>& times, const std::string& name) {
     const auto found = times.find(name);
     if (found == times.end()) return 0.0;
-    return name.rfind(kSseFloorName, 0) == 0 ? found->second : found->second / kFramesPerIteration;
+    if (name.rfind(kStagePrefix, 0) == 0) return found->second / kRenderBatch;
+    if (name == kSseFloorName || name == kTwoPoleFloorName) return found->second;
+    return found->second / kFramesPerIteration;
 }
 
 /// glibc picks its pow and sin by CPU: with FMA here, without it on an SSE2-only
@@ -94,7 +108,12 @@ constexpr double kInstanceTarget = 1.5;    // % of a core, one instance at 48 kH
 
 /// One column per pow and sin set measured, one row per mode: the medians of this
 /// run, each mode against the linear chain measured beside it.
-void printRatios(const std::map<std::string, double>& times, const std::string& loadBefore) {
+void printRatios(const std::map<std::string, double>& separate, const std::map<std::string, double>& interleaved,
+                 const std::string& loadBefore) {
+    // The interleaved medians where they were measured: their ratios hold still on a
+    // busy machine, where cases measured one after another drift apart.
+    std::map<std::string, double> times = separate;
+    for (const auto& [name, nsPerFrame] : interleaved) times[name] = nsPerFrame * kFramesPerIteration;
     std::vector<const PowSinKernelSet*> sets;
     for (const PowSinKernelSet* set : benchedPowSinSets())
         if (perFrame(times, std::string(kEffectPrefix) + set->name + "/" + kLinearChainName) > 0.0) sets.push_back(set);
@@ -104,6 +123,7 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
     };
 
     std::printf("\nPer stereo frame, medians of this run, pow and sin pinned per column; targets in brackets\n");
+    if (!interleaved.empty()) std::printf("every case's blocks interleaved with those of every other case\n");
     std::printf("load average (1, 5, 15 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
     const double floor = perFrame(times, kSseFloorName);
     if (floor > 0.0) std::printf("SSE floor (512 multiply-add pairs): %.1f ns\n", floor);
@@ -145,6 +165,46 @@ void printRatios(const std::map<std::string, double>& times, const std::string& 
             std::snprintf(cell, sizeof cell, "%4.2f %% [<= %.1f]", at(kEffectPrefix, set, m.mode) * kHostRate * 1e-9 * 100.0,
                           kInstanceTarget);
         });
+    }
+}
+
+/// Tube's and Water's cost per frame stage by stage, each stage timed alone, beside
+/// the whole mode and the floors: the recurrences' chain, and the powers or sines of
+/// one frame (32 per frame, at the kernels' own rate per element).
+void printStageBudget(const std::map<std::string, double>& times, const std::map<std::string, double>& interleaved) {
+    std::vector<const PowSinKernelSet*> sets;
+    for (const PowSinKernelSet* set : benchedPowSinSets())
+        if (perFrame(times, std::string(kStagePrefix) + set->name + "/Tube/" + kStageNames[0]) > 0.0)
+            sets.push_back(set);
+    if (sets.empty()) return;
+    std::printf("\nPer-frame budget by stage, ns per stereo frame (medians, each stage alone)\n");
+    const double chainFloor = perFrame(times, kTwoPoleFloorName);
+    if (chainFloor > 0.0)
+        std::printf("floor of the recurrences (two one-pole stages, 16 steps, two channels): %.1f ns\n", chainFloor);
+    std::printf("%-30s", "");
+    for (const PowSinKernelSet* set : sets) std::printf(" | %10s", set->name);
+    std::printf("\n");
+    for (const char* mode : {"Tube", "Water"}) {
+        double sums[4] = {};
+        for (const char* stage : kStageNames) {
+            std::printf("%-30s", (std::string(mode) + ", " + stage).c_str());
+            for (size_t c = 0; c < sets.size(); ++c) {
+                const double ns =
+                    perFrame(times, std::string(kStagePrefix) + sets[c]->name + "/" + mode + "/" + stage);
+                if (std::string(stage) != "copy") sums[c] += ns;
+                std::printf(" | %10.1f", ns);
+            }
+            std::printf("\n");
+        }
+        std::printf("%-30s", (std::string(mode) + ", stages summed").c_str());
+        for (size_t c = 0; c < sets.size(); ++c) std::printf(" | %10.1f", sums[c]);
+        std::printf("\n%-30s", (std::string(mode) + ", whole (effect case)").c_str());
+        for (const PowSinKernelSet* set : sets) {
+            const std::string name = std::string(kEffectPrefix) + set->name + "/" + mode;
+            const auto found = interleaved.find(name);
+            std::printf(" | %10.1f", found != interleaved.end() ? found->second : perFrame(times, name));
+        }
+        std::printf("\n");
     }
 }
 
@@ -213,7 +273,8 @@ int main(int argc, char** argv) {
     const std::string loadBefore = loadAverage();
     RatioCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    printRatios(collector.nanoseconds, loadBefore);
+    printRatios(collector.nanoseconds, collector.interleaved, loadBefore);
+    printStageBudget(collector.nanoseconds, collector.interleaved);
     printPowSin(collector.nanoseconds);
     benchmark::Shutdown();
     return 0;

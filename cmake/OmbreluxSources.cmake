@@ -22,6 +22,7 @@ set(OMBRELUX_DSP_SOURCES
   dsp/pow_sin_kernels_scalar.cpp
   dsp/pow_sin_kernels_sse2.cpp
   dsp/render_loop.cpp
+  dsp/render_stages.cpp
   dsp/shape_frame.cpp
   dsp/shape_standard.cpp
   dsp/shape_tube.cpp

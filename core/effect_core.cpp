@@ -31,7 +31,8 @@ EffectCore::EffectCore() {
     settleSmoothers(engine);
 
     historyBlock = allocateAlignedFloats(kHistoryLength);
-    oversampledBlock = allocateAlignedFloats(2 * kRingHalfLength + kRingFrameLength);
+    oversampledBlock = allocateAlignedFloats(2 * kRingHalfLength);
+    batchBlock = allocateAlignedFloats(sizeof(FrameBatch) / sizeof(float));
     tableBlock = allocateAlignedFloats(kUpsampleTableLength + kDownsampleTableLength);
     if (tableBlock) {
         const ScopedFloatingPointMode floatingPointMode;  // the kernel's sines and cosines as on every host
@@ -44,8 +45,9 @@ EffectCore::EffectCore() {
     if (oversampledBlock) {
         engine.oversampledRing[0] = oversampledBlock.get();
         engine.oversampledRing[1] = oversampledBlock.get() + kRingHalfLength;
-        engine.shapedFrame = oversampledBlock.get() + 2 * kRingHalfLength;
     }
+    static_assert(alignof(FrameBatch) <= kAlignedBlockBytes);
+    if (batchBlock) engine.batch = new (batchBlock.get()) FrameBatch;
     engine.filterKernels = &bestFilterKernels();
 
     // Program 0 set the master level that the stages start from; the target is
@@ -59,7 +61,7 @@ EffectCore::EffectCore() {
 EffectCore::~EffectCore() = default;
 
 bool EffectCore::isReady() const {
-    return programs && historyBlock && oversampledBlock && tableBlock;
+    return programs && historyBlock && oversampledBlock && tableBlock && batchBlock;
 }
 
 void EffectCore::clear() {

@@ -56,6 +56,9 @@ public:
     void useFilterKernels(const FilterKernelSet& kernels) { engine.filterKernels = &kernels; }
     /// Read-only view for tests, benchmarks and diagnostics.
     const OversamplingEngine& engineState() const { return engine; }
+    /// The engine itself, for benchmarks and tests that run the render loop's stages
+    /// one by one. Not while audio runs.
+    OversamplingEngine& engineForStages() { return engine; }
 
 private:
     float keptValues[kNumParams] = {};  // by ParameterIndex, as set; Type's is not read
@@ -63,7 +66,8 @@ private:
     int32_t current = 0;
     std::unique_ptr<EffectProgram[]> programs;
     AlignedFloatBlock historyBlock;      // 64 floats: both channels, interleaved
-    AlignedFloatBlock oversampledBlock;  // two epochs of 1024 floats, then the 32-float frame being shaped
+    AlignedFloatBlock oversampledBlock;  // two epochs of 1024 floats
+    AlignedFloatBlock batchBlock;        // the engine's FrameBatch: a batch's scratch
     AlignedFloatBlock tableBlock;        // 5120 floats: interpolator table, then decimator table
 
     OversamplingEngine engine;

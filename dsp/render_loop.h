@@ -6,9 +6,34 @@
 #include <cstdint>
 
 #include "dsp/filter_kernels.h"
+#include "dsp/oversampling.h"
+#include "dsp/shaper_stages.h"
 #include "dsp/shaper_state.h"
-#include "dsp/shapers.h"
 #include "dsp/smoothed_control.h"
+
+/// Frames rendered stage by stage together: each stage runs over the whole batch
+/// before the next begins, so the powers and sines of the batch's frames go through
+/// the vector kernels in one pass. It divides the 32 frames of an epoch.
+constexpr int kRenderBatch = 8;
+static_assert(kHistoryFrames % kRenderBatch == 0 && kRenderBatch % kDecimationBatch == 0);
+
+/// The working memory of one batch, made once with the engine. Frame j's samples sit
+/// at kFrameSamples * j; the values of the batch's k-th Tube (or Water) frame at
+/// kFrameSamples * k of the Tube (or Water) arrays, so that a vector pass covers
+/// only frames of its mode. Every array is whole cache lines.
+struct FrameBatch {
+    alignas(64) float samples[kRenderBatch * kFrameSamples];  // oversampled, then shaped in place
+    alignas(64) double powers[kRenderBatch * kFrameSamples];  // Tube: each power's base, then the power
+    alignas(64) double exponents[kRenderBatch * kFrameSamples];  // Tube: the frame's drive
+    alignas(64) double phases[kRenderBatch * kFrameSamples];  // Water: the sines' arguments
+    alignas(64) double amplitudes[kRenderBatch * kFrameSamples];
+    alignas(64) double sines[kRenderBatch * kFrameSamples];
+    ShaperControls controls[kRenderBatch];
+    TubeCall tubeCalls[kRenderBatch];
+    WaterCall waterCalls[kRenderBatch];
+    int32_t types[kRenderBatch];
+    int32_t vectorSlots[kRenderBatch];  // where the frame's values sit in powers or phases
+};
 
 /// Everything the render loop reads and writes. The targets, `currentType` and
 /// `rateFactor` are written by the parameter side on any thread and read afresh at
@@ -28,7 +53,7 @@ struct OversamplingEngine {
     // been shaped. Frame slot s of an epoch occupies floats 32 s to 32 s + 31.
     float* inputHistory = nullptr;             // 64 floats
     float* oversampledRing[2] = {nullptr, nullptr};  // [0] current epoch, [1] previous; 1024 floats each
-    float* shapedFrame = nullptr;              // 32 floats: the frame the shaper rewrites, left 16 then right 16
+    FrameBatch* batch = nullptr;               // scratch, in a block of its own
     const float* upsampleTable = nullptr;
     const float* downsampleTable = nullptr;
     double kernelGain = 0.0;

@@ -17,7 +17,7 @@
 
 #include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
-#include "dsp/shapers.h"
+#include "dsp/shaper_stages.h"
 
 namespace {
 
@@ -29,18 +29,6 @@ constexpr double kLatchThreshold = 0.95;      // curve value that latches
 constexpr float kCeilingTop = 0.95f;          // both ceiling stages are set to it
 constexpr double kCeilingFloor = 0.001;       // the ceiling sinks toward it while latched
 constexpr float kMagnitudeOffset = 0.000001f; // added to the magnitude before dividing
-
-// What one call computes once from its arguments.
-struct TubeCall {
-    double drive;
-    double ceilingCoeff;   // single(rateFactor * 0.008)
-    double curveFloor;     // single(pow(0.0001f, drive))
-    double curveNorm;      // single(1 / (pow(drive + 0.0001f, drive) - curveFloor))
-    double posScale;       // single(1.2f / (drive + 0.2f))
-    double negScale;       // posScale + negScaleDelta, both singles, summed as doubles
-    double curveGainCoeff; // edge * edge * rateFactor
-    double master;
-};
 
 /// Brings `kept` up to date with `drive`: the two powers and the division run only
 /// when the drive's bits differ from those of the values kept.
@@ -56,6 +44,8 @@ void keepDriveValues(TubeDriveValues& kept, float drive) {
     kept.driveBits = bits;
     kept.known = true;
 }
+
+}  // namespace
 
 TubeCall makeTubeCall(const ShaperControls& c, TubeDriveValues& kept) {
     keepDriveValues(kept, c.drive);
@@ -77,19 +67,37 @@ TubeCall makeTubeCall(const ShaperControls& c, TubeDriveValues& kept) {
     };
 }
 
+namespace {
+
 // Both ceiling stages back to the top, as latching and both releases do.
 inline void raiseCeiling(double& ceiling1, double& ceiling2) {
     ceiling2 = kCeilingTop;
     ceiling1 = kCeilingTop;
 }
 
+/// One channel's state, taken out of TubeState for the frame: as locals the
+/// recurrences stay in registers, where stores through the state (which the samples
+/// and the powers might alias, for all the compiler knows) would put a trip through
+/// memory into every step.
 struct TubeChannel {
-    double& ceiling1;
-    double& ceiling2;
-    double& gain1;
-    double& gain2;
-    uint32_t& latched;
-    uint32_t& signBit;
+    double ceiling1;
+    double ceiling2;
+    double gain1;
+    double gain2;
+    uint32_t latched;
+    uint32_t signBit;
+
+    TubeChannel(const TubeState& t, int c)
+        : ceiling1(t.ceiling1[c]), ceiling2(t.ceiling2[c]), gain1(t.gain1[c]), gain2(t.gain2[c]),
+          latched(t.latched[c]), signBit(t.signBit[c]) {}
+    void storeInto(TubeState& t, int c) const {
+        t.ceiling1[c] = ceiling1;
+        t.ceiling2[c] = ceiling2;
+        t.gain1[c] = gain1;
+        t.gain2[c] = gain2;
+        t.latched[c] = latched;
+        t.signBit[c] = signBit;
+    }
 };
 
 /// The base of a sample's power: its magnitude scaled by the scale of its sign, offset.
@@ -99,7 +107,7 @@ inline double curveBase(const TubeCall& call, float sample) {
 }
 
 /// `power` is pow(curveBase(call, sample), drive).
-inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& sample, double power) {
+inline void shapeTubeSample(const TubeCall& call, TubeChannel& ch, float& sample, double power) {
     const uint32_t s = signBitOf(sample);
     const double a = magnitudeOf(sample);
     const double curveValue = (power - call.curveFloor) * call.curveNorm;
@@ -134,25 +142,33 @@ inline void shapeTubeSample(const TubeCall& call, const TubeChannel& ch, float& 
 
 }  // namespace
 
-void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state, TubeDriveValues& kept) {
+void tubeCurveBases(const TubeCall& call, const float* left, const float* right, double* bases) {
     checkShaperFrame(left, right);
-    const TubeCall call = makeTubeCall(c, kept);
-    // Left samples first, then right.
-    alignas(64) double bases[2 * kShaperBlockLength];  // whole cache lines for the vector loads and stores
-    alignas(64) double exponents[2 * kShaperBlockLength];
     for (int i = 0; i < kShaperBlockLength; ++i) {
         bases[i] = curveBase(call, left[i]);
         bases[kShaperBlockLength + i] = curveBase(call, right[i]);
     }
-    for (double& e : exponents) e = call.drive;
-    alignas(64) double powers[2 * kShaperBlockLength];
-    activePowSinKernels().pow(bases, exponents, powers, 2 * kShaperBlockLength);
+}
 
-    TubeState& t = state;
-    const TubeChannel leftChannel{t.ceiling1[0], t.ceiling2[0], t.gain1[0], t.gain2[0], t.latched[0], t.signBit[0]};
-    const TubeChannel rightChannel{t.ceiling1[1], t.ceiling2[1], t.gain1[1], t.gain2[1], t.latched[1], t.signBit[1]};
+void shapeTubeFromPowers(const TubeCall& call, const double* powers, float* left, float* right, TubeState& state) {
+    checkShaperFrame(left, right);
+    const TubeCall values = call;  // a local copy, for the same reason as the channels
+    TubeChannel leftChannel(state, 0);
+    TubeChannel rightChannel(state, 1);
     for (int i = 0; i < kShaperBlockLength; ++i) {
-        shapeTubeSample(call, leftChannel, left[i], powers[i]);
-        shapeTubeSample(call, rightChannel, right[i], powers[kShaperBlockLength + i]);
+        shapeTubeSample(values, leftChannel, left[i], powers[i]);
+        shapeTubeSample(values, rightChannel, right[i], powers[kShaperBlockLength + i]);
     }
+    leftChannel.storeInto(state, 0);
+    rightChannel.storeInto(state, 1);
+}
+
+void shapeTube(const ShaperControls& c, float* left, float* right, TubeState& state, TubeDriveValues& kept) {
+    const TubeCall call = makeTubeCall(c, kept);
+    alignas(64) double powers[kFrameSamples];  // whole cache lines for the vector loads and stores
+    alignas(64) double exponents[kFrameSamples];
+    tubeCurveBases(call, left, right, powers);
+    for (double& e : exponents) e = call.drive;
+    activePowSinKernels().pow(powers, exponents, powers, kFrameSamples);
+    shapeTubeFromPowers(call, powers, left, right, state);
 }

@@ -21,7 +21,7 @@
 
 #include "dsp/pow_sin.h"
 #include "dsp/sample_bits.h"
-#include "dsp/shapers.h"
+#include "dsp/shaper_stages.h"
 
 namespace {
 
@@ -31,28 +31,38 @@ constexpr double kAmplitudeRate = 0.25;  // share of the gap to the peak taken p
 constexpr double kPhaseModDepth = 4.0;   // times bias
 constexpr int32_t kMaxHalfWaveCount = std::numeric_limits<int32_t>::max();
 
-// What one call computes once from its arguments.
-struct WaterCall {
-    double periodCoeff;  // edge * edge
-    double sineGain;     // single(drive + 1)
-    double bias;
-    double master;
-};
-
+/// One channel's state, taken out of WaterState for the frame: as locals the
+/// recurrences stay in registers, where stores through the state (which the
+/// phases and amplitudes written might alias, for all the compiler knows) would put
+/// a trip through memory into every step.
 struct WaterChannel {
-    double& peak;
-    double& amplitude;
-    double& length;
-    double& phase;
-    double& period1;
-    double& period2;
-    uint32_t& lastSignBit;
-    uint32_t& count;  // read and written as a signed 32-bit integer
+    double peak;
+    double amplitude;
+    double length;
+    double phase;
+    double period1;
+    double period2;
+    uint32_t lastSignBit;
+    uint32_t count;  // read and written as a signed 32-bit integer
+
+    WaterChannel(const WaterState& w, int c)
+        : peak(w.peak[c]), amplitude(w.amplitude[c]), length(w.length[c]), phase(w.phase[c]),
+          period1(w.period1[c]), period2(w.period2[c]), lastSignBit(w.lastSignBit[c]), count(w.count[c]) {}
+    void storeInto(WaterState& w, int c) const {
+        w.peak[c] = peak;
+        w.amplitude[c] = amplitude;
+        w.length[c] = length;
+        w.phase[c] = phase;
+        w.period1[c] = period1;
+        w.period2[c] = period2;
+        w.lastSignBit[c] = lastSignBit;
+        w.count[c] = count;
+    }
 };
 
 /// Everything of a sample up to its phase: stores the new phase and the amplitude
 /// that the sample's output uses.
-inline void advanceWaterSample(const WaterCall& call, const WaterChannel& ch, float sample, double& phase,
+inline void advanceWaterSample(const WaterCall& call, WaterChannel& ch, float sample, double& phase,
                                double& amplitude) {
     const uint32_t s = signBitOf(sample);
     const double t = magnitudeOf(sample);
@@ -91,41 +101,54 @@ inline float waterOutput(const WaterCall& call, double sine, double amplitude) {
 
 }  // namespace
 
-void shapeWater(const ShaperControls& c, float* left, float* right, WaterState& state) {
-    checkShaperFrame(left, right);
-    const WaterCall call{
+WaterCall makeWaterCall(const ShaperControls& c) {
+    return WaterCall{
         static_cast<double>(c.edge) * c.edge,
         static_cast<float>(static_cast<double>(c.drive) + 1.0),
         static_cast<double>(c.bias),
         static_cast<double>(c.master),
     };
-    WaterState& w = state;
-    const WaterChannel leftChannel{w.peak[0],    w.amplitude[0], w.length[0],      w.phase[0],
-                                   w.period1[0], w.period2[0],   w.lastSignBit[0], w.count[0]};
-    const WaterChannel rightChannel{w.peak[1],    w.amplitude[1], w.length[1],      w.phase[1],
-                                    w.period1[1], w.period2[1],   w.lastSignBit[1], w.count[1]};
-    // Left samples first, then right.
-    constexpr int kFrame = 2 * kShaperBlockLength;
-    alignas(64) double phases[kFrame];  // whole cache lines for the vector loads and stores
-    alignas(64) double amplitudes[kFrame];
+}
+
+void advanceWaterPhases(const WaterCall& call, const float* left, const float* right, WaterState& state,
+                        double* phases, double* amplitudes) {
+    checkShaperFrame(left, right);
+    const WaterCall values = call;  // a local copy, for the same reason as the channels
+    WaterChannel leftChannel(state, 0);
+    WaterChannel rightChannel(state, 1);
     for (int i = 0; i < kShaperBlockLength; ++i) {
-        advanceWaterSample(call, leftChannel, left[i], phases[i], amplitudes[i]);
-        advanceWaterSample(call, rightChannel, right[i], phases[kShaperBlockLength + i],
+        advanceWaterSample(values, leftChannel, left[i], phases[i], amplitudes[i]);
+        advanceWaterSample(values, rightChannel, right[i], phases[kShaperBlockLength + i],
                            amplitudes[kShaperBlockLength + i]);
     }
+    leftChannel.storeInto(state, 0);
+    rightChannel.storeInto(state, 1);
+}
 
-    // y = sin(p + sin(p) * bias * 4). With bias +0 the pushed phase is p itself for
-    // every p (p + sin(p) * +0 is p, a zero's sign included, and NaN for a NaN or an
-    // infinite p), so the outer sine is the inner one.
-    const PowSinKernelSet& kernels = activePowSinKernels();
-    alignas(64) double sines[kFrame];
-    kernels.sin(phases, sines, kFrame);
-    if (std::bit_cast<uint64_t>(call.bias) != 0) {
-        for (int k = 0; k < kFrame; ++k) phases[k] = phases[k] + sines[k] * call.bias * kPhaseModDepth;
-        kernels.sin(phases, sines, kFrame);
-    }
+bool pushWaterPhases(const WaterCall& call, const double* sines, double* phases) {
+    if (std::bit_cast<uint64_t>(call.bias) == 0) return false;
+    for (int k = 0; k < kFrameSamples; ++k) phases[k] = phases[k] + sines[k] * call.bias * kPhaseModDepth;
+    return true;
+}
+
+void writeWaterOutputs(const WaterCall& call, const double* sines, const double* amplitudes, float* left,
+                       float* right) {
+    checkShaperFrame(left, right);
     for (int i = 0; i < kShaperBlockLength; ++i) {
         left[i] = waterOutput(call, sines[i], amplitudes[i]);
         right[i] = waterOutput(call, sines[kShaperBlockLength + i], amplitudes[kShaperBlockLength + i]);
     }
+}
+
+void shapeWater(const ShaperControls& c, float* left, float* right, WaterState& state) {
+    const WaterCall call = makeWaterCall(c);
+    alignas(64) double phases[kFrameSamples];  // whole cache lines for the vector loads and stores
+    alignas(64) double amplitudes[kFrameSamples];
+    alignas(64) double sines[kFrameSamples];
+    advanceWaterPhases(call, left, right, state, phases, amplitudes);
+    // y = sin(p + sin(p) * bias * 4).
+    const PowSinKernelSet& kernels = activePowSinKernels();
+    kernels.sin(phases, sines, kFrameSamples);
+    if (pushWaterPhases(call, sines, phases)) kernels.sin(phases, sines, kFrameSamples);
+    writeWaterOutputs(call, sines, amplitudes, left, right);
 }
