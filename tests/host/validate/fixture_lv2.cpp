@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <vector>
 
 #include "fixture_core.h"
 
@@ -24,6 +25,9 @@ struct Lv2Fixture {
     const float* drive = nullptr;  // optional: null when the host leaves it unconnected
     float* latency = nullptr;
     float gainAtStart = 0.0f;
+#ifdef FAULT_ALLOCATES_AT_START
+    std::vector<float> lazyTable;  // built on the first run at the default gain, which no preset sets
+#endif
 };
 
 LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
@@ -68,6 +72,9 @@ void run(LV2_Handle handle, uint32_t frames) {
     const float drive = f.drive != nullptr ? *f.drive : 1.0f;
 #endif
     f.core.gain = *f.gain * drive;
+#ifdef FAULT_ALLOCATES_AT_START
+    if (*f.gain == 0.5f && f.lazyTable.empty()) f.lazyTable.assign(256, 0.0f);
+#endif
 #ifdef FAULT_LATENCY_VALUE
     *f.latency = FAULT_LATENCY_VALUE;
 #else

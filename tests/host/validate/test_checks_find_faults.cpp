@@ -119,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"allocates",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 60 of 60 process calls", "the first in program 0"}}),
+                  {"heap calls in 80 of 80 process calls", "the first in the start-up settings"}},
+        FaultCase{"allocates_at_start",
+                  "realtime",
+                  Verdict::Fail,
+                  {"1 heap calls in 1 of 80 process calls", "the first in the start-up settings, a call of 1 frame"}}),
     faultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,7 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/allocates",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 60 of 60 process calls", "the first in preset 0"}}),
+                  {"heap calls in 80 of 80 process calls", "the first in the start-up settings"}},
+        FaultCase{"lv2/allocates_at_start",
+                  "realtime",
+                  Verdict::Fail,
+                  {"1 heap calls in 1 of 80 process calls", "the first in the start-up settings, a call of 1 frame"}}),
     faultCaseName);
 
 TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {

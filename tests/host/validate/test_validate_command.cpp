@@ -59,6 +59,8 @@ struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
     const char* message;
+    /// 2: the plug-in could not be tested; 1: the command line asked for what is not there.
+    int exitCode = 2;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -67,7 +69,7 @@ class ValidateRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ValidateRefusals, SayWhy) {
     const HostRun run = validate(GetParam().arguments);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode);
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("checks:"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -76,7 +78,7 @@ TEST_P(ValidateRefusals, SayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValidateRefusals,
     ::testing::Values(
-        RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'"},
+        RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'", 1},
         RefusalCase{"MissingFile", {"/nonexistent/plugin.so"}, "cannot load plug-in '/nonexistent/plugin.so'"},
         RefusalCase{"NoReplacingProcessFunction",
                     {fixturePath("no_process_function").string()},
