@@ -91,7 +91,7 @@ void addValidateCommand(CLI::App& app) {
     validate->add_option("-c,--check", options->checks, "Run only these checks, by name or number; repeatable")
         ->delimiter(',');
     validate->add_option("--seed", options->seed, "Seed of the random values, to replay a run")->default_val(1);
-    validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails")
+    validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails: as hung when one plug-in call has not returned in that time, otherwise as too slow")
         ->default_val(kDefaultTimeoutSeconds)
         ->check(timeoutSeconds());
     validate->add_flag("-v,--verbose", options->verbose,

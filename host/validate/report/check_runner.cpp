@@ -13,6 +13,7 @@
 #include "host/formats/lv2/lv2_presets.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/open_plugin.h"
+#include "host/formats/plugin_call.h"
 #include "host/formats/vst2/vst2_instance.h"
 #include "host/validate/rig/text_probe.h"
 
@@ -144,7 +145,14 @@ std::string describePlugin(const RunSettings& settings) {
             return line;
         };
     }
-    const ChildOutcome outcome = runIsolated(describe, settings);
+    const ChildWork described = [&](const StepCallback& step) {
+        try {
+            return describe(step);
+        } catch (const PluginThrew& error) {
+            throw PluginLoadError("plug-in '" + settings.plugin + "' " + error.what());
+        }
+    };
+    const ChildOutcome outcome = runIsolated(described, settings);
     switch (outcome.end) {
         case ChildOutcome::End::Finished:
             return outcome.text;
@@ -159,7 +167,21 @@ CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings)
     const auto start = std::chrono::steady_clock::now();
     const ChildOutcome outcome = runIsolated(
         [&](const StepCallback& step) {
-            return serialise(check.run(openContext(settings, step)));
+            watchPluginCalls({callStarted, callReturned});
+            std::string lastStep;
+            const StepCallback remembered = [&](std::string_view what) {
+                lastStep = what;
+                step(what);
+            };
+            try {
+                return serialise(check.run(openContext(settings, remembered)));
+            } catch (const PluginThrew& error) {
+                // The plug-in's own fault, unlike an error of this host.
+                CheckResult threw;
+                threw.verdict = Verdict::Fail;
+                threw.reason = error.what() + (lastStep.empty() ? "" : " during: " + lastStep);
+                return serialise(threw);
+            }
         },
         settings);
 

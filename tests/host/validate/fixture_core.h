@@ -22,6 +22,9 @@ constexpr int kLineLength = kDelay;
 #ifdef FAULT_OUTPUTS_NAN
 constexpr int kNonFiniteSpacing = 100;  // every 100th sample NaN or infinite
 #endif
+#ifdef FAULT_SLOW_CHANGES
+constexpr useconds_t kChangeMicroseconds = 100000;  // per parameter change
+#endif
 #ifdef FAULT_DENORMALS
 // Enough decaying stages that their cost, not the call's, is what the clock sees.
 constexpr int kDecayStages = 32;
@@ -68,6 +71,9 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
 #endif
 #ifdef FAULT_ALLOCATES
     std::vector<float> scratch(static_cast<std::size_t>(frames > 0 ? frames : 0));
+#endif
+#ifdef FAULT_THROWS
+    if (frames == 7) static_cast<void>(std::vector<float>(1).at(static_cast<std::size_t>(frames)));
 #endif
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < kChannels; ++c) {

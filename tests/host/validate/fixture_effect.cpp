@@ -132,6 +132,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 }
 
 void setParameter(AEffect* effect, VstInt32 index, float value) {
+#ifdef FAULT_SLOW_CHANGES
+    usleep(fixture::kChangeMicroseconds);
+#endif
     if (index == 0) fixtureOf(effect).core.gain = value;
 }
 

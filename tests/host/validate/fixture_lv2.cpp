@@ -25,6 +25,9 @@ struct Lv2Fixture {
     const float* drive = nullptr;  // optional: null when the host leaves it unconnected
     float* latency = nullptr;
     float gainAtStart = 0.0f;
+#ifdef FAULT_SLOW_CHANGES
+    float lastGain = 0.5f;
+#endif
 #ifdef FAULT_ALLOCATES_AT_START
     std::vector<float> lazyTable;  // built on the first run at the default gain, which no preset sets
 #endif
@@ -72,6 +75,10 @@ void run(LV2_Handle handle, uint32_t frames) {
     const float drive = f.drive != nullptr ? *f.drive : 1.0f;
 #endif
     f.core.gain = *f.gain * drive;
+#ifdef FAULT_SLOW_CHANGES
+    if (*f.gain != f.lastGain) usleep(fixture::kChangeMicroseconds);
+    f.lastGain = *f.gain;
+#endif
 #ifdef FAULT_ALLOCATES_AT_START
     if (*f.gain == 0.5f && f.lazyTable.empty()) f.lazyTable.assign(256, 0.0f);
 #endif
