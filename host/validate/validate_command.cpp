@@ -40,6 +40,7 @@ void runValidate(const ValidateOptions& options) {
     try {
         settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
         description = describePlugin(settings);
+        settings.reloadFault = probeReload(settings);
     } catch (const PluginLoadError& error) {
         // Nothing was tested: no verdict, and a status of its own for scripts.
         throw CommandExit(error.what(), kExitNotTested);

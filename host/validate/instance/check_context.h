@@ -18,7 +18,11 @@ struct CheckContext {
     PluginFormat format = PluginFormat::Vst2;
     std::shared_ptr<const Vst2Library> library;  // VST 2.4
     const LilvPlugin* lv2 = nullptr;               // LV2
+    std::shared_ptr<void> pinnedBinary;            // LV2: loaded for the check's whole run
     uint64_t seed = 1;
+    /// How the plug-in failed when loaded a second time in one process, found once
+    /// before the checks; empty when it did not, or when that was not tried.
+    std::string reloadFault;
     StepCallback onStep;
 
     /// Names what comes next, so that a crash can be reported with it.

@@ -15,6 +15,9 @@
 #include "host/formats/open_plugin.h"
 #include "host/formats/plugin_call.h"
 #include "host/formats/vst2/vst2_instance.h"
+#include "host/formats/vst2/vst2_plugin.h"
+#include "host/formats/lv2/lv2_plugin.h"
+#include "host/validate/instance/pinned_binary.h"
 #include "host/validate/rig/text_probe.h"
 
 namespace {
@@ -95,14 +98,44 @@ std::string lv2IdentityLine(const LilvPlugin* plugin) {
 CheckContext openContext(const RunSettings& settings, const StepCallback& step) {
     CheckContext context;
     context.format = formatOfName(settings.plugin);
+    step("loading the plug-in's binary");
     if (context.format == PluginFormat::Lv2) {
         context.lv2 = findLv2Plugin(settings.plugin);
+        context.pinnedBinary = pinLv2Binary(context.lv2);
     } else {
         context.library = std::make_shared<const Vst2Library>(settings.plugin);
     }
     context.seed = settings.seed;
+    context.reloadFault = settings.reloadFault;
     context.onStep = step;
     return context;
+}
+
+constexpr const char* kReloadStep = "loading it again in the same process, making an instance and processing";
+
+/// One round of what a host does with a plug-in it opens: load, make, switch on,
+/// process a block, free; everything unloaded at the end.
+void loadAndRun(const RunSettings& settings) {
+    std::unique_ptr<Plugin> plugin;
+    if (formatOfName(settings.plugin) == PluginFormat::Lv2) {
+        plugin = std::make_unique<Lv2Plugin>(findLv2Plugin(settings.plugin));
+    } else {
+        plugin = std::make_unique<Vst2Plugin>(std::make_shared<const Vst2Library>(settings.plugin));
+    }
+    // What an LV2 plug-in is made with, so that preparing does not make it again.
+    constexpr int kFrames = 512;
+    plugin->prepare(44100.0, kFrames);
+    plugin->activate();
+    const std::vector<std::vector<float>> inputs(static_cast<std::size_t>(plugin->audioInputs()),
+                                                 std::vector<float>(kFrames, 0.0f));
+    std::vector<std::vector<float>> outputs(static_cast<std::size_t>(plugin->audioOutputs()),
+                                            std::vector<float>(kFrames, 0.0f));
+    std::vector<const float*> in;
+    std::vector<float*> out;
+    for (const auto& channel : inputs) in.push_back(channel.data());
+    for (auto& channel : outputs) out.push_back(channel.data());
+    plugin->process(in.data(), out.data(), kFrames);
+    plugin->deactivate();
 }
 
 }  // namespace
@@ -161,6 +194,21 @@ std::string describePlugin(const RunSettings& settings) {
         default:
             throw PluginLoadError("plug-in '" + settings.plugin + "' " + outcome.failure + during(outcome));
     }
+}
+
+std::string probeReload(const RunSettings& settings) {
+    const ChildOutcome outcome = runIsolated(
+        [&](const StepCallback& step) {
+            step("loading it for the first time");
+            loadAndRun(settings);
+            step(kReloadStep);
+            loadAndRun(settings);
+            return std::string();
+        },
+        settings);
+    if (outcome.lastStep != kReloadStep || outcome.end == ChildOutcome::End::Finished) return "";
+    const std::string how = outcome.end == ChildOutcome::End::Threw ? outcome.text : outcome.failure;
+    return oneLine(how) + " when loaded again in the same process, after it was unloaded (as when a host closes and reopens a project)";
 }
 
 CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings) {

@@ -8,9 +8,20 @@
 #include <cmath>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace fixture {
+
+#ifdef FAULT_CRASHES_ON_RELOAD
+// Marks the process when the library is loaded and crashes when it finds the mark:
+// the way a library fails whose process-wide state (an atexit handler, a global
+// registry) outlives its unloading.
+__attribute__((constructor)) static void crashWhenLoadedAgain() {
+    if (std::getenv("OMBRELUX_FIXTURE_LOADED") != nullptr) std::raise(SIGSEGV);
+    setenv("OMBRELUX_FIXTURE_LOADED", "1", 1);
+}
+#endif
 
 constexpr int kChannels = 2;
 constexpr int kDelay = 4;

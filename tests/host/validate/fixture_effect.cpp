@@ -106,7 +106,12 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 #ifdef FAULT_CRASHES_DESCRIBING
             std::raise(SIGSEGV);
 #endif
-            if (index == 0) copyText(ptr, std::to_string(static_cast<int>(f.core.gain * 100.0f)));
+            if (index == 0) {
+                // Not std::to_string, whose table would keep the library from ever being unloaded.
+                char percent[16];
+                std::snprintf(percent, sizeof percent, "%d", static_cast<int>(f.core.gain * 100.0f));
+                copyText(ptr, percent);
+            }
             return 0;
         case effSetBlockSize:
             f.core.blockSize = static_cast<int>(value);

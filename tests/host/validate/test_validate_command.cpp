@@ -55,6 +55,22 @@ TEST(ValidateCommand, FormatLv2ValidatesOurLv2Build) {
     EXPECT_NE(run.out.find(" 1 identity     PASS  named \"Ombrelux\""), std::string::npos) << run.out;
 }
 
+TEST(ValidateCommand, ACrashOnLoadingAgainIsReportedOnceAndTheOtherChecksStillRun) {
+    for (const char* fixture : {"crashes_on_reload", "lv2/crashes_on_reload"}) {
+        SCOPED_TRACE(fixture);
+        const HostRun run = validate({fixturePath(fixture).string(), "-c", "identity,lifecycle,rates-blocks"});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const std::string fault = "when loaded again in the same process";
+        const size_t first = run.out.find(fault);
+        EXPECT_NE(first, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(fault, first + 1), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string(" 1 identity     FAIL  ") + "crashed with SIGSEGV"), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(" 2 lifecycle    PASS"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(" 3 rates-blocks PASS"), std::string::npos) << run.out;
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
