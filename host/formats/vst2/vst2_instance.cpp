@@ -175,6 +175,12 @@ VstIntPtr Vst2Instance::answer(VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*
             return kHostVendorVersion;
         case audioMasterGetLanguage:
             return kLanguageEnglish;
+        case audioMasterCanDo:
+            // Instruments ask before they expect notes from the host.
+            return ptr != nullptr && (std::strcmp(static_cast<const char*>(ptr), "sendVstEvents") == 0 ||
+                                      std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0)
+                       ? 1
+                       : 0;
         case audioMasterIOChanged:
             // Accepted: the renderer reads the delay afresh after every block.
             return 1;

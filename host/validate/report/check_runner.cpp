@@ -17,6 +17,7 @@
 #include "host/formats/vst2/vst2_instance.h"
 #include "host/formats/vst2/vst2_plugin.h"
 #include "host/formats/lv2/lv2_plugin.h"
+#include "host/validate/instance/note_phrase.h"
 #include "host/validate/instance/pinned_binary.h"
 #include "host/validate/rig/text_probe.h"
 
@@ -95,8 +96,9 @@ std::string lv2IdentityLine(const LilvPlugin* plugin) {
            (list.latencyPort >= 0 ? "a latency port" : "no latency port") + ", LV2";
 }
 
-CheckContext openContext(const RunSettings& settings, const StepCallback& step) {
+CheckContext openContext(const RunSettings& settings, const StepCallback& step, bool playsNotes = false) {
     CheckContext context;
+    if (playsNotes) context.notes = std::make_shared<NoteUse>();
     context.format = formatOfName(settings.plugin);
     step("loading the plug-in's binary");
     if (context.format == PluginFormat::Lv2) {
@@ -109,6 +111,17 @@ CheckContext openContext(const RunSettings& settings, const StepCallback& step) 
     context.reloadFault = settings.reloadFault;
     context.onStep = step;
     return context;
+}
+
+/// Whether an instrument sounded while the check ran: said where it matters.
+void sayWhatWasPlayed(CheckResult& result, const NoteUse& notes) {
+    if (notes.fed) {
+        result.details.push_back(notePhraseText());
+    } else if (notes.instrumentWithoutNotes) {
+        const std::string text = "an instrument, run without notes: it has no MIDI event input";
+        if (result.verdict == Verdict::Pass) result.reason += "; " + text;
+        result.details.push_back(text);
+    }
 }
 
 constexpr const char* kReloadStep = "loading it again in the same process, making an instance and processing";
@@ -222,7 +235,10 @@ CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings)
                 step(what);
             };
             try {
-                return serialise(check.run(openContext(settings, remembered)));
+                const CheckContext context = openContext(settings, remembered, check.playsNotes);
+                CheckResult result = check.run(context);
+                if (context.notes) sayWhatWasPlayed(result, *context.notes);
+                return serialise(result);
             } catch (const PluginThrew& error) {
                 // The plug-in's own fault, unlike an error of this host.
                 CheckResult threw;
