@@ -136,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "parameters",
                   Verdict::Fail,
                   {"too slow: not done within 2 s, though every call into the plug-in returned", "on average"},
-                  2s}),
+                  2s},
+        FaultCase{"instrument_allocates_on_note",
+                  "realtime",
+                  Verdict::Fail,
+                  {"heap calls in 1 of 20 process calls", "the first in the start-up settings, a call of 1 frame"}}),
     faultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,8 +223,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "parameters",
                   Verdict::Fail,
                   {"too slow: not done within 2 s, though every call into the plug-in returned", "on average"},
-                  2s}),
+                  2s},
+        FaultCase{"lv2/instrument_without_midi",
+                  "rates-blocks",
+                  Verdict::Pass,
+                  {"identical bit for bit; an instrument, run without notes: it has no MIDI event input"}}),
     faultCaseName);
+
+TEST(ValidateChecks, AnInstrumentIsGivenNotesWhereTheOutputMayFollowThem) {
+    for (const CheckDefinition& check : checkCatalogue()) {
+        const CheckOutcome outcome = runOn("instrument", check.name);
+        std::string details;
+        for (const auto& line : outcome.result.details) details += line + "\n";
+        const bool played = details.find("notes played: a C major chord") != std::string::npos;
+        // Checks that make no instance of a plug-in without programs play nothing either.
+        const std::string name = check.name;
+        const bool mustPlay = name == "lifecycle" || name == "rates-blocks" || name == "odd-calls" || name == "threads";
+        if (played || mustPlay) {
+            EXPECT_TRUE(played && check.playsNotes) << check.name << ": " << outcome.result.reason << "\n" << details;
+        }
+        EXPECT_NE(outcome.result.verdict, Verdict::Fail) << check.name << ": " << outcome.result.reason;
+    }
+}
 
 TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {
     RunSettings settings;
