@@ -17,6 +17,7 @@
 #include "core/plugin_facts.h"
 #include "host/commands/info_command.h"
 #include "host/commands/render_command.h"
+#include "host/common/exit_status.h"
 #include "host/common/option_checks.h"
 #include "host/demo/demo_command.h"
 #include "host/formats/lv2/lilv_messages.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kFailure = 1;
 constexpr const char* kPluginHelp =
     "Plug-in to use instead of Ombrelux: a VST 2.4 binary, an LV2 bundle folder or an LV2 URI";
 constexpr const char* kPluginExpected =
@@ -201,13 +201,16 @@ int main(int argc, char** argv) {
                     std::cerr << " (a file whose name starts with '-' is given as ./" << *unknown << ")";
                 }
                 std::cerr << '\n';
-                return kFailure;
+                return kExitFailure;
             }
         }
         return app.exit(error);
+    } catch (const CommandExit& error) {
+        std::cerr << "ombrelux: " << error.what() << '\n';
+        return error.status();
     } catch (const std::exception& error) {
         std::cerr << "ombrelux: " << error.what() << '\n';
-        return kFailure;
+        return kExitFailure;
     }
     return 0;
 }

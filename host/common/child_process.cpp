@@ -41,11 +41,18 @@ constexpr std::size_t kOwnWorkNameSize = 256;
 struct SharedState {
     /// Plug-in calls returned, for a run limited per call.
     std::atomic<uint64_t> calls{0};
+    /// Where calls are marked as they start: the steady clock's nanoseconds at the
+    /// start of the call in progress (0 between calls), and the calls timed so far.
+    std::atomic<int64_t> callStart{0};
+    std::atomic<uint64_t> timedCalls{0};
+    std::atomic<int64_t> timeInCalls{0};
+    std::atomic<int64_t> longestCall{0};
     /// Set while the child does work of its own (an encoder), named in `ownWork`.
     std::atomic<bool> inOwnWork{false};
     char ownWork[kOwnWorkNameSize] = {};
 };
-static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
               "shared between processes without a lock");
 
 /// The state shared with the parent, in the child of runInChild; null elsewhere.
@@ -154,12 +161,55 @@ std::string secondsText(std::chrono::milliseconds duration) {
     return text;
 }
 
+std::string durationText(int64_t nanoseconds) {
+    char text[32];
+    const double seconds = static_cast<double>(nanoseconds) * 1e-9;
+    if (seconds >= 1.0) {
+        std::snprintf(text, sizeof text, "%.3g s", seconds);
+    } else if (seconds >= 1e-3) {
+        std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.3g us", seconds * 1e6);
+    }
+    return text;
+}
+
+/// For a run that passed its limit while the plug-in's calls kept returning.
+std::string slownessText(const SharedState& state, std::chrono::milliseconds limit) {
+    const uint64_t calls = state.timedCalls.load(std::memory_order_relaxed);
+    const int64_t total = state.timeInCalls.load(std::memory_order_relaxed);
+    return "too slow: not done within " + secondsText(limit) + ", though every call into the plug-in returned; " +
+           std::to_string(calls) + (calls == 1 ? " call" : " calls") + " took " + durationText(total) +
+           ", the longest " + durationText(state.longestCall.load(std::memory_order_relaxed)) + ", " +
+           durationText(total / static_cast<int64_t>(std::max<uint64_t>(calls, 1))) + " on average";
+}
+
 }  // namespace
 
+namespace {
+int64_t steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void callStarted() {
+    if (childState != nullptr) childState->callStart.store(steadyNanoseconds(), std::memory_order_relaxed);
+}
+
 void callReturned() {
-    if (childState != nullptr) {
-        childState->calls.store(childState->calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (childState == nullptr) return;
+    SharedState& state = *childState;
+    // Only the child writes these; the parent reads them, so no read-modify-write is needed.
+    if (const int64_t start = state.callStart.load(std::memory_order_relaxed); start != 0) {
+        const int64_t took = steadyNanoseconds() - start;
+        state.timeInCalls.store(state.timeInCalls.load(std::memory_order_relaxed) + took, std::memory_order_relaxed);
+        state.longestCall.store(std::max(state.longestCall.load(std::memory_order_relaxed), took),
+                                std::memory_order_relaxed);
+        state.timedCalls.store(state.timedCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        state.callStart.store(0, std::memory_order_relaxed);
     }
+    state.calls.store(state.calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 OwnWork::OwnWork(const std::string& what) {
@@ -218,15 +268,33 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     std::string buffer;
     bool reported = false;
     bool timedOut = false;
+    bool tooSlow = false;
+    // Past the limit of a whole run, a call still running gets the rest of its own
+    // limit: only a call that never returns within it is a hang.
+    bool overtime = false;
+    uint64_t callsAtLimit = 0;
     for (bool open = true; open;) {
+        if (overtime && shared.state().calls.load(std::memory_order_relaxed) != callsAtLimit) {
+            tooSlow = true;
+            break;
+        }
         const auto left = remaining();
         if (left.count() <= 0) {
-            timedOut = true;
+            const int64_t callStart = shared.state().callStart.load(std::memory_order_relaxed);
+            if (!overtime && !settings.timeoutPerCall && callStart != 0) {
+                overtime = true;
+                callsAtLimit = shared.state().calls.load(std::memory_order_relaxed);
+                deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(callStart)) + settings.timeout;
+                continue;
+            }
+            tooSlow = !settings.timeoutPerCall && callStart == 0 &&
+                      shared.state().timedCalls.load(std::memory_order_relaxed) > 0;
+            timedOut = !tooSlow;
             break;
         }
         // poll takes milliseconds in an int.
-        const auto wait = std::min(left, settings.timeoutPerCall ? std::chrono::milliseconds(kLifePollInterval)
-                                                                  : std::chrono::milliseconds(INT_MAX));
+        const auto wait = std::min(left, settings.timeoutPerCall || overtime ? std::chrono::milliseconds(kLifePollInterval)
+                                                                              : std::chrono::milliseconds(INT_MAX));
         pollfd request{fds[0], POLLIN, 0};
         const int ready = poll(&request, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno == EINTR) continue;
@@ -244,6 +312,7 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     close(fds[0]);
 
     // The pipe is closed: the child is ending, or has closed it and goes on.
+    if (tooSlow) timedOut = true;
     if (timedOut) kill(child, SIGKILL);
     int status = 0;
     for (;;) {
@@ -265,7 +334,13 @@ ChildOutcome runInChild(const ChildWork& work, const ChildSettings& settings) {
     if (shared.state().inOwnWork.load(std::memory_order_acquire)) {
         outcome.ownWork.assign(shared.state().ownWork, strnlen(shared.state().ownWork, kOwnWorkNameSize));
     }
-    if (timedOut) {
+    if (tooSlow) {
+        outcome.end = ChildOutcome::End::TooSlow;
+        outcome.failure = slownessText(shared.state(), settings.timeout);
+    } else if (timedOut && overtime) {
+        outcome.end = ChildOutcome::End::TimedOut;
+        outcome.failure = "hung: a call into the plug-in did not return within " + secondsText(settings.timeout);
+    } else if (timedOut) {
         outcome.end = ChildOutcome::End::TimedOut;
         outcome.failure = "timed out after " + secondsText(settings.timeout);
     } else if (WIFSIGNALED(status)) {

@@ -13,14 +13,17 @@ using StepCallback = std::function<void(std::string_view)>;
 using ChildWork = std::function<std::string(const StepCallback& step)>;
 
 struct ChildOutcome {
-    enum class End { Finished, Threw, Crashed, Exited, TimedOut };
+    /// TimedOut: a call did not return within the limit, or nothing says which
+    /// call ran; TooSlow: the limit passed while the plug-in's calls kept returning.
+    enum class End { Finished, Threw, Crashed, Exited, TimedOut, TooSlow };
     End end = End::Finished;
     /// The work's result (Finished) or the exception's message (Threw).
     std::string text;
     /// The last step announced before the end, empty if none.
     std::string lastStep;
     /// How the child ended when it did not finish: "crashed with SIGSEGV
-    /// (Segmentation fault)", "exited with status 1", "timed out after 300 s".
+    /// (Segmentation fault)", "exited with status 1", "timed out after 300 s",
+    /// "too slow: ...".
     std::string failure;
     /// Set when the child ended in work of its own marked by OwnWork rather than
     /// in the plug-in: that work's name.
@@ -41,9 +44,13 @@ struct ChildSettings {
 };
 
 /// In a child: the plug-in call in progress returned, which in a run limited per
-/// call starts the clock again. Elsewhere it does nothing. Real-time safe: one
-/// relaxed atomic store into memory shared with the parent.
+/// call starts the clock again. Elsewhere it does nothing. Real-time safe: a few
+/// relaxed atomic stores into memory shared with the parent.
 void callReturned();
+/// In a child: a plug-in call starts. Where calls are marked both ways, a run that
+/// ends past its limit tells a hang (one call that does not return within the
+/// limit) from slowness (calls that return, too slowly), with their times.
+void callStarted();
 
 /// Marks, for as long as it lives, work the child does on its own between plug-in
 /// calls (encoding a file), so that a crash in it is not blamed on the plug-in.

@@ -6,7 +6,10 @@
 // per format sits in the folder of that format; what only one format has is there.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/formats/plugin_load_error.h"
@@ -49,6 +52,12 @@ struct PluginDescription {
     std::string kind;  // VST 2.4: the category; LV2: the plug-in class
     int audioInputs = 0;
     int audioOutputs = 0;
+};
+
+/// A MIDI message for the plug-in, at a frame counted from the last activation.
+struct NoteEvent {
+    long frame = 0;
+    uint8_t midi[3] = {};
 };
 
 class Plugin {
@@ -122,8 +131,47 @@ public:
     virtual void processOnBuffers(float* const* inputs, float* const* outputs, int frames) = 0;
     /// Whether outputs may share the buffers of the inputs (LV2: no lv2:inPlaceBroken).
     virtual bool worksInPlace() const { return true; }
+    /// Whether it says it is an instrument (VST 2.4: a synth; LV2: lv2:InstrumentPlugin).
+    virtual bool isInstrument() const { return false; }
+    /// Whether it takes MIDI notes (VST 2.4: a synth, or one that can do
+    /// "receiveVstMidiEvent"; LV2: an event input that supports midi:MidiEvent).
+    virtual bool acceptsNotes() const { return false; }
+    /// Notes to play from the next activation on, in order of their frames: each
+    /// goes to the plug-in with the process call that reaches its frame, from
+    /// records the format keeps ready, so that the calls allocate nothing. Only
+    /// where `acceptsNotes`.
+    void playNotes(std::vector<NoteEvent> notes) {
+        notes_ = std::move(notes);
+        rewindNotes();
+    }
+
     /// Whether parameters and programs may change while a process call runs on
     /// another thread (VST 2.4), or only between calls (LV2, where the ports are the
     /// host's memory that the plug-in reads during `run`).
     virtual bool changesDuringProcess() const = 0;
+
+protected:
+    /// On activation: the notes start again from the first.
+    void rewindNotes() {
+        notePosition_ = 0;
+        nextNote_ = 0;
+    }
+    /// In a process call of `frames`: the notes it reaches, and its first frame
+    /// counted from activation (a note's frame in the call is its frame less that).
+    struct DueNotes {
+        std::span<const NoteEvent> notes;
+        long callStart = 0;
+    };
+    DueNotes notesDue(int frames) {
+        const long start = notePosition_;
+        const std::size_t first = nextNote_;
+        notePosition_ += frames > 0 ? frames : 0;
+        while (nextNote_ < notes_.size() && notes_[nextNote_].frame < notePosition_) ++nextNote_;
+        return {std::span<const NoteEvent>(notes_).subspan(first, nextNote_ - first), start};
+    }
+
+private:
+    std::vector<NoteEvent> notes_;
+    long notePosition_ = 0;
+    std::size_t nextNote_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/exit_status.h"
 #include "host/common/option_checks.h"
 #include "host/formats/lv2/lilv_messages.h"
 #include "host/formats/open_plugin.h"
@@ -31,15 +32,23 @@ void runValidate(const ValidateOptions& options) {
     showLilvMessages(options.verbose);
     const std::vector<const CheckDefinition*> checks = selectChecks(options.checks);
     RunSettings settings;
-    settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
     settings.seed = options.seed;
     settings.timeout = timeoutDuration(options.timeoutSeconds);
     settings.isolate = !options.inProcess;
     settings.keepPluginOutput = options.pluginOutput;
+    std::string description;
+    try {
+        settings.plugin = chosenPlugin(options.plugin, options.format == "lv2" ? PluginFormat::Lv2 : PluginFormat::Vst2);
+        description = describePlugin(settings);
+        settings.reloadFault = probeReload(settings);
+    } catch (const PluginLoadError& error) {
+        // Nothing was tested: no verdict, and a status of its own for scripts.
+        throw CommandExit(error.what(), kExitNotTested);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     ReportPrinter printer(std::cout, options.verbose);
-    printer.header(settings.plugin, describePlugin(settings));
+    printer.header(settings.plugin, description);
     std::vector<CheckOutcome> outcomes;
     for (const CheckDefinition* check : checks) {
         outcomes.push_back(runCheck(*check, settings));
@@ -68,8 +77,11 @@ void addValidateCommand(CLI::App& app) {
     validate->footer(
         "Each check runs in a child process of its own: a plug-in that crashes or hangs fails that\n"
         "check and the run goes on. Every check reports PASS, WARN (worth knowing, not a fault that\n"
-        "breaks hosts) or FAIL with a reason; the exit status is 1 when any check fails. A check\n"
-        "that has no meaning in the plug-in's format says so in its reason.\n"
+        "breaks hosts) or FAIL with a reason. A check that has no meaning in the plug-in's format\n"
+        "says so in its reason.\n"
+        "Exit status: 0 when no check fails, 1 when any check fails, 2 when the plug-in cannot be\n"
+        "tested at all (it cannot be found, loaded or made, or needs a feature this host does not\n"
+        "offer).\n"
         "Checks, in order: " +
         names + ".");
     validate->add_option("PLUGIN", options->plugin,
@@ -80,7 +92,7 @@ void addValidateCommand(CLI::App& app) {
     validate->add_option("-c,--check", options->checks, "Run only these checks, by name or number; repeatable")
         ->delimiter(',');
     validate->add_option("--seed", options->seed, "Seed of the random values, to replay a run")->default_val(1);
-    validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails")
+    validate->add_option("--timeout", options->timeoutSeconds, "Seconds a check may take before it fails: as hung when one plug-in call has not returned in that time, otherwise as too slow")
         ->default_val(kDefaultTimeoutSeconds)
         ->check(timeoutSeconds());
     validate->add_flag("-v,--verbose", options->verbose,

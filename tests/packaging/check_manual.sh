@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page documents exactly the commands and options the program has:
 # every command's section names the options its --help lists and no others, the
-# OPTIONS section the program's own, and validate's section every check.
+# OPTIONS section the program's own, validate's section every check, and EXIT
+# STATUS every status validate names.
 #   check_manual.sh OMBRELUX_PROGRAM MANUAL_PAGE
 set -euo pipefail
 export LC_ALL=C
@@ -53,5 +54,14 @@ checks=$("$program" validate --help | sed -n 's/^Checks, in order: \(.*\)\.$/\1/
 validate_section=$(manual_section ".SS validate")
 for check in $checks; do
   grep -qE "^\.BR $check( ,| \.)$" <<<"$validate_section" || fail "the manual does not list the check $check"
+done
+
+# Every exit status validate's --help names is in the manual's EXIT STATUS.
+statuses=$("$program" validate --help | tr '\n' ' ' | sed -n 's/.*Exit status: \([^.]*\)\..*/\1/p' \
+  | grep -oE '(^|, )[0-9]+ when' | grep -oE '[0-9]+')
+[ -n "$statuses" ] || fail "validate --help lists no exit statuses"
+exit_section=$(manual_section ".SH EXIT STATUS" | tr '\n' ' ')
+for code in $statuses; do
+  grep -qE "(^|[ ;])$code (when|on) " <<<"$exit_section" || fail "the manual's EXIT STATUS lacks validate's status $code"
 done
 exit $status

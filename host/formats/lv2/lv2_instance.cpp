@@ -74,7 +74,7 @@ Lv2Instance::Lv2Instance(const LilvPlugin* plugin, double sampleRate, int nomina
 
     {
         const LilvMessagesHeld quiet;
-        instance_ = lilv_plugin_instantiate(plugin, sampleRate, features_.data());
+        instance_ = callPlugin([&] { return lilv_plugin_instantiate(plugin, sampleRate, features_.data()); });
     }
     if (instance_ == nullptr) {
         std::string fault;
@@ -98,11 +98,11 @@ Lv2Instance::~Lv2Instance() {
 }
 
 void Lv2Instance::activate() {
-    lilv_instance_activate(instance_);
+    callPlugin([&] { lilv_instance_activate(instance_); });
     active_ = true;
 }
 
 void Lv2Instance::deactivate() {
-    lilv_instance_deactivate(instance_);
+    callPlugin([&] { lilv_instance_deactivate(instance_); });
     active_ = false;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/formats/plugin_call.h"
+
 class Lv2Instance {
 public:
     /// `nominalBlockFrames` is the usual length of a run, `maxBlockFrames` the most
@@ -22,13 +24,19 @@ public:
     Lv2Instance(const Lv2Instance&) = delete;
     Lv2Instance& operator=(const Lv2Instance&) = delete;
 
-    void connect(uint32_t port, void* data) { lilv_instance_connect_port(instance_, port, data); }
+    void connect(uint32_t port, void* data) {
+        callPlugin([&] { lilv_instance_connect_port(instance_, port, data); });
+    }
     void activate();
     void deactivate();
     bool isActive() const { return active_; }
-    void run(uint32_t frames) { lilv_instance_run(instance_, frames); }
+    void run(uint32_t frames) {
+        callPlugin([&] { lilv_instance_run(instance_, frames); });
+    }
     /// What the plug-in answers for an extension's URI; null for none.
-    const void* extensionData(const char* uri) const { return lilv_instance_get_extension_data(instance_, uri); }
+    const void* extensionData(const char* uri) const {
+        return callPlugin([&] { return lilv_instance_get_extension_data(instance_, uri); });
+    }
 
     LilvInstance* lilv() const { return instance_; }
     const LV2_Feature* const* features() const { return features_.data(); }

@@ -207,7 +207,23 @@ double Lv2Plugin::statedLatency() const {
     return buffers_->value(static_cast<uint32_t>(ports_.latencyPort));
 }
 
-void Lv2Plugin::activate() { instance_->activate(); }
+void Lv2Plugin::activate() {
+    rewindNotes();
+    instance_->activate();
+}
+
+bool Lv2Plugin::isInstrument() const {
+    return lilv_node_equals(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin_)),
+                            Lv2World::get().uri(LV2_CORE__InstrumentPlugin));
+}
+
+void Lv2Plugin::prepareEvents(int frames) {
+    buffers_->resetEvents();
+    const DueNotes due = notesDue(frames);
+    for (const NoteEvent& note : due.notes) {
+        buffers_->addMidiEvent(static_cast<uint32_t>(ports_.midiInput), note.frame - due.callStart, note.midi);
+    }
+}
 
 void Lv2Plugin::deactivate() { instance_->deactivate(); }
 
@@ -216,7 +232,7 @@ void Lv2Plugin::process(const float* const* inputs, float* const* outputs, int f
     for (size_t channel = 0; channel < audioInputs_.size(); ++channel) {
         std::copy_n(inputs[channel], frames, audioBuffers_[channel].data());
     }
-    buffers_->resetEvents();
+    prepareEvents(frames);
     instance_->run(static_cast<uint32_t>(frames));
     ran_ = true;
     for (size_t channel = 0; channel < audioOutputs_.size(); ++channel) {
@@ -230,7 +246,7 @@ void Lv2Plugin::processOnBuffers(float* const* inputs, float* const* outputs, in
         connectAudio(audioOutputs_[channel], outputs[channel]);
     }
     onCallerBuffers_ = true;
-    buffers_->resetEvents();
+    prepareEvents(frames);
     instance_->run(static_cast<uint32_t>(frames));
     ran_ = true;
 }

@@ -66,6 +66,8 @@ public:
     void process(const float* const* inputs, float* const* outputs, int frames) override;
     void processOnBuffers(float* const* inputs, float* const* outputs, int frames) override;
     bool worksInPlace() const override { return inPlace_; }
+    bool isInstrument() const override;
+    bool acceptsNotes() const override { return ports_.midiInput >= 0; }
     bool changesDuringProcess() const override { return false; }
 
     /// What only LV2 has: for `info`, and for the checks of what only LV2 hosts do.
@@ -87,6 +89,8 @@ private:
     float* audioBuffer(uint32_t port);
     void connectAudio(uint32_t port, float* buffer);
     void connectOwnAudio();
+    /// Empties the event inputs and puts the notes this run reaches in the MIDI input.
+    void prepareEvents(int frames);
 
     const LilvPlugin* plugin_;
     std::string uri_;

@@ -1,8 +1,11 @@
 #include "host/formats/lv2/lv2_port_buffers.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "host/formats/lv2/lv2_world.h"
 
@@ -17,7 +20,8 @@ Lv2PortBuffers::Lv2PortBuffers(const std::vector<Lv2PortInfo>& ports, int maxBlo
       cvBuffers_(ports.size()),
       eventBuffers_(ports.size()),
       sequenceType_(Lv2World::get().urid(LV2_ATOM__Sequence)),
-      chunkType_(Lv2World::get().urid(LV2_ATOM__Chunk)) {
+      chunkType_(Lv2World::get().urid(LV2_ATOM__Chunk)),
+      midiType_(Lv2World::get().urid(LV2_MIDI__MidiEvent)) {
     const auto frames = static_cast<size_t>(std::max(1, maxBlockFrames));
     for (const Lv2PortInfo& port : ports) {
         kinds_[port.index] = port.kind;
@@ -68,4 +72,20 @@ void Lv2PortBuffers::resetEvents() {
             sequence->atom.type = chunkType_;
         }
     }
+}
+
+void Lv2PortBuffers::addMidiEvent(uint32_t port, long frame, const uint8_t (&midi)[3]) {
+    auto& buffer = eventBuffers_.at(port);
+    if (buffer.empty()) return;
+    auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(buffer.data());
+    const uint32_t size = sizeof midi;
+    const uint32_t used = sizeof(LV2_Atom) + sequence->atom.size;
+    const uint32_t needed = lv2_atom_pad_size(sizeof(LV2_Atom_Event) + size);
+    if (used + needed > buffer.size() * sizeof(uint64_t)) return;
+    auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<char*>(buffer.data()) + used);
+    event->time.frames = frame;
+    event->body.size = size;
+    event->body.type = midiType_;
+    std::copy(std::begin(midi), std::end(midi), reinterpret_cast<uint8_t*>(event + 1));
+    sequence->atom.size += needed;
 }

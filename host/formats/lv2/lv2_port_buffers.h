@@ -22,6 +22,9 @@ public:
     void connectAll(Lv2Instance& instance);
     /// No events in the next run: input sequences emptied, output room restored.
     void resetEvents();
+    /// Appends a MIDI message at `frame` of the next run to an event input's
+    /// sequence, after those already there; left out when the buffer is full.
+    void addMidiEvent(uint32_t port, long frame, const uint8_t (&midi)[3]);
 
 private:
     std::vector<Lv2PortKind> kinds_;  // by port index
@@ -30,4 +33,5 @@ private:
     std::vector<std::vector<uint64_t>> eventBuffers_;  // by port index (empty unless an event port)
     uint32_t sequenceType_ = 0;
     uint32_t chunkType_ = 0;
+    uint32_t midiType_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <lv2/units/units.h>
 
 #include <algorithm>
@@ -127,6 +128,10 @@ Lv2PortList readLv2Ports(const LilvPlugin* plugin) {
         }
         if (info.kind == Lv2PortKind::ControlOutput && port == latency) {
             list.latencyPort = static_cast<int>(index);
+        }
+        if (info.kind == Lv2PortKind::EventInput && list.midiInput < 0 &&
+            lilv_port_supports_event(plugin, port, world.uri(LV2_MIDI__MidiEvent))) {
+            list.midiInput = static_cast<int>(index);
         }
         list.ports.push_back(info);
     }

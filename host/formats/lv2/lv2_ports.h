@@ -25,6 +25,7 @@ struct Lv2PortInfo {
 struct Lv2PortList {
     std::vector<Lv2PortInfo> ports;  // by index
     int latencyPort = -1;            // the output control designated lv2:latency
+    int midiInput = -1;              // the first event input that supports midi:MidiEvent
 };
 
 /// Throws `PluginLoadError` when lilv could not read the ports the description

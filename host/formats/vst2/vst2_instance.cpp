@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/common/quoted.h"
+#include "host/formats/plugin_call.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ Vst2Instance::Vst2Instance(const std::filesystem::path& pluginPath)
 Vst2Instance::Vst2Instance(std::shared_ptr<const Vst2Library> library) : library_(std::move(library)) {
     const std::string name = quoted(library_->path());
     tStartingInstance = this;
-    AEffect* effect = library_->entryPoint()(&Vst2Instance::hostCallback);
+    AEffect* effect = callPlugin([&] { return library_->entryPoint()(&Vst2Instance::hostCallback); });
     tStartingInstance = nullptr;
     if (effect == nullptr) {
         throw PluginLoadError("plug-in " + name + " did not start: its entry point returned no effect");
@@ -72,7 +73,7 @@ Vst2Instance::~Vst2Instance() {
 }
 
 VstIntPtr Vst2Instance::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
-    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+    return callPlugin([&] { return effect_->dispatcher(effect_, opcode, index, value, ptr, opt); });
 }
 
 std::string Vst2Instance::askText(VstInt32 opcode, VstInt32 index) const {
@@ -125,9 +126,13 @@ std::string Vst2Instance::parameterName(VstInt32 index) const { return askText(e
 std::string Vst2Instance::parameterLabel(VstInt32 index) const { return askText(effGetParamLabel, index); }
 std::string Vst2Instance::parameterDisplay(VstInt32 index) const { return askText(effGetParamDisplay, index); }
 
-float Vst2Instance::parameter(VstInt32 index) const { return effect_->getParameter(effect_, index); }
+float Vst2Instance::parameter(VstInt32 index) const {
+    return callPlugin([&] { return effect_->getParameter(effect_, index); });
+}
 
-void Vst2Instance::setParameter(VstInt32 index, float value) { effect_->setParameter(effect_, index, value); }
+void Vst2Instance::setParameter(VstInt32 index, float value) {
+    callPlugin([&] { effect_->setParameter(effect_, index, value); });
+}
 
 void Vst2Instance::resume() {
     dispatch(effMainsChanged, 0, 1);
@@ -140,7 +145,7 @@ void Vst2Instance::suspend() {
 }
 
 void Vst2Instance::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
-    effect_->processReplacing(effect_, inputs, outputs, frames);
+    callPlugin([&] { effect_->processReplacing(effect_, inputs, outputs, frames); });
 }
 
 VstIntPtr VSTCALLBACK Vst2Instance::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
@@ -170,6 +175,12 @@ VstIntPtr Vst2Instance::answer(VstInt32 opcode, VstInt32 /*index*/, VstIntPtr /*
             return kHostVendorVersion;
         case audioMasterGetLanguage:
             return kLanguageEnglish;
+        case audioMasterCanDo:
+            // Instruments ask before they expect notes from the host.
+            return ptr != nullptr && (std::strcmp(static_cast<const char*>(ptr), "sendVstEvents") == 0 ||
+                                      std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0)
+                       ? 1
+                       : 0;
         case audioMasterIOChanged:
             // Accepted: the renderer reads the delay afresh after every block.
             return 1;

@@ -88,9 +88,39 @@ std::string Vst2Plugin::whyCannotProcess() const {
     return instance_.canProcessReplacing() ? "" : "the plug-in does not offer the replacing process call";
 }
 
+bool Vst2Plugin::isInstrument() const {
+    return (instance_.effect()->flags & effFlagsIsSynth) != 0 ||
+           instance_.dispatch(effGetPlugCategory) == kPlugCategSynth;
+}
+
+bool Vst2Plugin::acceptsNotes() const {
+    char query[] = "receiveVstMidiEvent";
+    return isInstrument() || instance_.dispatch(effCanDo, 0, 0, query) == 1;
+}
+
+void Vst2Plugin::sendDueNotes(int frames) {
+    const DueNotes due = notesDue(frames);
+    for (std::size_t sent = 0; sent < due.notes.size();) {
+        const std::size_t count = std::min<std::size_t>(kNotesPerList, due.notes.size() - sent);
+        for (std::size_t i = 0; i < count; ++i) {
+            const NoteEvent& note = due.notes[sent + i];
+            VstMidiEvent& event = midiEvents_[i];
+            event = VstMidiEvent{};
+            event.deltaFrames = static_cast<VstInt32>(note.frame - due.callStart);
+            event.flags = kVstMidiEventIsRealtime;
+            for (int b = 0; b < 3; ++b) event.midiData[b] = static_cast<char>(note.midi[b]);
+            eventList_.events[i] = &event;
+        }
+        eventList_.numEvents = static_cast<VstInt32>(count);
+        instance_.dispatch(effProcessEvents, 0, 0, &eventList_);
+        sent += count;
+    }
+}
+
 void Vst2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
     for (size_t channel = 0; channel < inputCopies_.size(); ++channel) {
         std::copy_n(inputs[channel], frames, inputCopies_[channel].data());
     }
+    sendDueNotes(frames);
     instance_.processReplacing(inputPointers_.data(), const_cast<float**>(outputs), frames);
 }

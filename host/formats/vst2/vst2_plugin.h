@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/formats/plugin.h"
+#include "host/formats/vst2/vst2_events.h"
 #include "host/formats/vst2/vst2_instance.h"
 
 /// The name of a VST 2.4 plug-in category ("effect", "synth", ...), null for a
@@ -43,15 +44,21 @@ public:
 
     int latency() const override { return instance_.initialDelay(); }
 
-    void activate() override { instance_.resume(); }
+    void activate() override {
+        rewindNotes();
+        instance_.resume();
+    }
     void deactivate() override { instance_.suspend(); }
     bool isActive() const override { return instance_.isOn(); }
 
     std::string whyCannotProcess() const override;
     void process(const float* const* inputs, float* const* outputs, int frames) override;
     void processOnBuffers(float* const* inputs, float* const* outputs, int frames) override {
+        sendDueNotes(frames);
         instance_.processReplacing(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
     }
+    bool isInstrument() const override;
+    bool acceptsNotes() const override;
     bool changesDuringProcess() const override { return true; }
 
     /// The effect itself, for what only VST 2.4 has (unique ID, flags, opcodes).
@@ -59,7 +66,11 @@ public:
     const Vst2Instance& instance() const { return instance_; }
 
 private:
+    /// Notes handed over in one effProcessEvents call; more are sent in several.
+    static constexpr int kNotesPerList = 16;
+
     void makeScratch();
+    void sendDueNotes(int frames);
 
     Vst2Instance instance_;
     int maxBlockFrames_;
@@ -68,4 +79,6 @@ private:
     // into them; it gets copies so that the caller's stay as they were.
     std::vector<std::vector<float>> inputCopies_;
     std::vector<float*> inputPointers_;
+    VstMidiEvent midiEvents_[kNotesPerList];
+    VstEventList<kNotesPerList> eventList_;
 };

@@ -10,17 +10,17 @@ namespace {
 
 constexpr std::array kCatalogue = {
     CheckDefinition{1, "identity", checkIdentity},
-    CheckDefinition{2, "lifecycle", checkLifecycle},
-    CheckDefinition{3, "rates-blocks", checkRatesAndBlocks},
-    CheckDefinition{4, "odd-calls", checkOddCalls},
+    CheckDefinition{2, "lifecycle", checkLifecycle, true},
+    CheckDefinition{3, "rates-blocks", checkRatesAndBlocks, true},
+    CheckDefinition{4, "odd-calls", checkOddCalls, true},
     CheckDefinition{5, "latency", checkLatency},
     CheckDefinition{6, "silence", checkSilence},
-    CheckDefinition{7, "bad-samples", checkBadSamples},
-    CheckDefinition{8, "parameters", checkParameters},
-    CheckDefinition{9, "programs", checkPrograms},
+    CheckDefinition{7, "bad-samples", checkBadSamples, true},
+    CheckDefinition{8, "parameters", checkParameters, true},
+    CheckDefinition{9, "programs", checkPrograms, true},
     CheckDefinition{10, "junk", checkJunk},
-    CheckDefinition{11, "threads", checkThreads},
-    CheckDefinition{12, "realtime", checkRealTime},
+    CheckDefinition{11, "threads", checkThreads, true},
+    CheckDefinition{12, "realtime", checkRealTime, true},
 };
 
 bool matches(const CheckDefinition& check, const std::string& wanted) {

@@ -12,6 +12,9 @@ struct CheckDefinition {
     int number;
     const char* name;
     CheckResult (*run)(const CheckContext& context);
+    /// Whether an instrument gets notes while it runs: not where the output must
+    /// follow the input alone (a delay measured, silence kept).
+    bool playsNotes = false;
 };
 
 std::span<const CheckDefinition> checkCatalogue();

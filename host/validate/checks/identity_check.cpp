@@ -125,6 +125,7 @@ void checkTexts(Findings& findings, const Vst2Instance& instance, const CheckCon
 
 CheckResult checkIdentity(const CheckContext& context) {
     Findings findings;
+    if (!context.reloadFault.empty()) findings.fail(context.reloadFault);
     if (context.format == PluginFormat::Lv2) return findings.result(lv2Identity(findings, context));
     context.step("opening");
     Vst2Instance instance(context.library);

@@ -9,6 +9,8 @@ namespace {
 constexpr const char* kStartUpSettings = "the start-up settings";
 }
 
+ProgramChoice startUpChoice() { return {std::nullopt, kStartUpSettings}; }
+
 std::vector<ProgramChoice> programsToTry(const CheckContext& context) {
     const auto instance = openInstance(context);
     std::vector<ProgramChoice> choices;
@@ -18,7 +20,7 @@ std::vector<ProgramChoice> programsToTry(const CheckContext& context) {
         choices.push_back(
             {index, noun + " " + std::to_string(index) + " " + quotedText(instance->programName(index)), noun});
     }
-    if (choices.empty()) choices.push_back({std::nullopt, kStartUpSettings});
+    if (choices.empty()) choices.push_back(startUpChoice());
     return choices;
 }
 

@@ -20,5 +20,7 @@ struct ProgramChoice {
 };
 
 std::vector<ProgramChoice> programsToTry(const CheckContext& context);
+/// The plug-in as it starts, no program chosen.
+ProgramChoice startUpChoice();
 /// "8 programs", "8 presets", or "the start-up settings".
 std::string programsText(const std::vector<ProgramChoice>& choices);

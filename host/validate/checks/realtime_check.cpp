@@ -3,6 +3,7 @@
 // allocate or free there, not even on the first call after switching on.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/validate/rig/audio_rig.h"
@@ -33,28 +34,42 @@ CheckResult checkRealTime(const CheckContext& context) {
     }
     SeededRandom random(context.seed, "realtime");
     const std::vector<ProgramChoice> programs = programsToTry(context);
+    // The state a plug-in starts in is a mode of its own: many allocate on their
+    // first call there and nowhere else, and choosing a program hides it.
+    std::vector<ProgramChoice> states = programs;
+    std::string statesText = programsText(programs);
+    if (programs.front().index) {
+        states.insert(states.begin(), startUpChoice());
+        statesText = states.front().label + " and " + statesText;
+    }
     HeapFindings heap;
-    for (const ProgramChoice& program : programs) {
-        context.step("processing, " + program.label);
+    for (const ProgramChoice& program : states) {
+        context.step("starting an instance, " + program.label);
         auto instance = startInstance(context, {kReferenceRate, kAnnouncedBlockSize, program.index});
         AudioBuffer input = inputBufferFor(*instance, kAnnouncedBlockSize);
         fillTestSignal(input, random);
         AudioBuffer output = outputBufferFor(*instance, kAnnouncedBlockSize);
         std::vector<float*> inputs = input.pointersAt(0);
         std::vector<float*> outputs = output.pointersAt(0);
+        bool first = true;
         for (int length : kBlockLengths) {
             for (int call = 0; call < kCallsPerLength; ++call) {
-                // Automation between blocks, as hosts send it; not watched.
-                if (instance->parameterCount() > 0) {
-                    setParameterFraction(*instance, static_cast<int>(random.between(0, instance->parameterCount() - 1)),
-                                                   random.unit());
+                // Automation between blocks, as hosts send it; not watched. The
+                // first call runs in the state as chosen, untouched.
+                if (!std::exchange(first, false) && instance->parameterCount() > 0) {
+                    const auto index = static_cast<int>(random.between(0, instance->parameterCount() - 1));
+                    const float fraction = random.unit();
+                    context.step("setting parameter " + std::to_string(index) + " to " +
+                                 fixedNumber(100.0 * fraction, 0) + "% of its range, " + program.label);
+                    setParameterFraction(*instance, index, fraction);
                 }
+                context.step("a process call of " + counted(length, "frame") + ", " + program.label);
                 startWatchingHeap();
                 instance->processOnBuffers(inputs.data(), outputs.data(), length);
                 const long heapCalls = stopWatchingHeap();
                 ++heap.calls;
                 if (heapCalls > 0 && heap.callsWithHeap++ == 0) {
-                    heap.first = program.label + ", a call of " + std::to_string(length) + " frames";
+                    heap.first = program.label + ", a call of " + counted(length, "frame");
                 }
                 heap.heapCalls += heapCalls;
             }
@@ -64,7 +79,7 @@ CheckResult checkRealTime(const CheckContext& context) {
         findings.fail(std::to_string(heap.heapCalls) + " heap calls in " + std::to_string(heap.callsWithHeap) + " of " +
                       std::to_string(heap.calls) + " process calls, the first in " + heap.first);
     }
-    return findings.result("no heap call in " + counted(heap.calls, "process call") + ", " + programsText(programs) +
+    return findings.result("no heap call in " + counted(heap.calls, "process call") + ", " + statesText +
                            ", blocks of " + std::to_string(kBlockLengths.front()) + " to " +
                            std::to_string(kBlockLengths.back()) + " frames");
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/validate/instance/note_phrase.h"
+
 namespace {
 
 std::unique_ptr<Vst2Plugin> openVst2Instance(const CheckContext& context, const InstanceSetup& setup) {
@@ -21,8 +23,14 @@ std::unique_ptr<Lv2Plugin> openLv2Instance(const CheckContext& context, const In
 }
 
 std::unique_ptr<Plugin> openInstance(const CheckContext& context, const InstanceSetup& setup) {
-    if (context.format == PluginFormat::Vst2) return openVst2Instance(context, setup);
-    return openLv2Instance(context, setup);
+    std::unique_ptr<Plugin> plugin;
+    if (context.format == PluginFormat::Vst2) {
+        plugin = openVst2Instance(context, setup);
+    } else {
+        plugin = openLv2Instance(context, setup);
+    }
+    feedNotes(context, *plugin);
+    return plugin;
 }
 
 std::unique_ptr<Plugin> startInstance(const CheckContext& context, const InstanceSetup& setup) {

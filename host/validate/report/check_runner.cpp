@@ -13,7 +13,12 @@
 #include "host/formats/lv2/lv2_presets.h"
 #include "host/formats/lv2/lv2_world.h"
 #include "host/formats/open_plugin.h"
+#include "host/formats/plugin_call.h"
 #include "host/formats/vst2/vst2_instance.h"
+#include "host/formats/vst2/vst2_plugin.h"
+#include "host/formats/lv2/lv2_plugin.h"
+#include "host/validate/instance/note_phrase.h"
+#include "host/validate/instance/pinned_binary.h"
 #include "host/validate/rig/text_probe.h"
 
 namespace {
@@ -91,17 +96,59 @@ std::string lv2IdentityLine(const LilvPlugin* plugin) {
            (list.latencyPort >= 0 ? "a latency port" : "no latency port") + ", LV2";
 }
 
-CheckContext openContext(const RunSettings& settings, const StepCallback& step) {
+CheckContext openContext(const RunSettings& settings, const StepCallback& step, bool playsNotes = false) {
     CheckContext context;
+    if (playsNotes) context.notes = std::make_shared<NoteUse>();
     context.format = formatOfName(settings.plugin);
+    step("loading the plug-in's binary");
     if (context.format == PluginFormat::Lv2) {
         context.lv2 = findLv2Plugin(settings.plugin);
+        context.pinnedBinary = pinLv2Binary(context.lv2);
     } else {
         context.library = std::make_shared<const Vst2Library>(settings.plugin);
     }
     context.seed = settings.seed;
+    context.reloadFault = settings.reloadFault;
     context.onStep = step;
     return context;
+}
+
+/// Whether an instrument sounded while the check ran: said where it matters.
+void sayWhatWasPlayed(CheckResult& result, const NoteUse& notes) {
+    if (notes.fed) {
+        result.details.push_back(notePhraseText());
+    } else if (notes.instrumentWithoutNotes) {
+        const std::string text = "an instrument, run without notes: it has no MIDI event input";
+        if (result.verdict == Verdict::Pass) result.reason += "; " + text;
+        result.details.push_back(text);
+    }
+}
+
+constexpr const char* kReloadStep = "loading it again in the same process, making an instance and processing";
+
+/// One round of what a host does with a plug-in it opens: load, make, switch on,
+/// process a block, free; everything unloaded at the end.
+void loadAndRun(const RunSettings& settings) {
+    std::unique_ptr<Plugin> plugin;
+    if (formatOfName(settings.plugin) == PluginFormat::Lv2) {
+        plugin = std::make_unique<Lv2Plugin>(findLv2Plugin(settings.plugin));
+    } else {
+        plugin = std::make_unique<Vst2Plugin>(std::make_shared<const Vst2Library>(settings.plugin));
+    }
+    // What an LV2 plug-in is made with, so that preparing does not make it again.
+    constexpr int kFrames = 512;
+    plugin->prepare(44100.0, kFrames);
+    plugin->activate();
+    const std::vector<std::vector<float>> inputs(static_cast<std::size_t>(plugin->audioInputs()),
+                                                 std::vector<float>(kFrames, 0.0f));
+    std::vector<std::vector<float>> outputs(static_cast<std::size_t>(plugin->audioOutputs()),
+                                            std::vector<float>(kFrames, 0.0f));
+    std::vector<const float*> in;
+    std::vector<float*> out;
+    for (const auto& channel : inputs) in.push_back(channel.data());
+    for (auto& channel : outputs) out.push_back(channel.data());
+    plugin->process(in.data(), out.data(), kFrames);
+    plugin->deactivate();
 }
 
 }  // namespace
@@ -144,7 +191,14 @@ std::string describePlugin(const RunSettings& settings) {
             return line;
         };
     }
-    const ChildOutcome outcome = runIsolated(describe, settings);
+    const ChildWork described = [&](const StepCallback& step) {
+        try {
+            return describe(step);
+        } catch (const PluginThrew& error) {
+            throw PluginLoadError("plug-in '" + settings.plugin + "' " + error.what());
+        }
+    };
+    const ChildOutcome outcome = runIsolated(described, settings);
     switch (outcome.end) {
         case ChildOutcome::End::Finished:
             return outcome.text;
@@ -155,11 +209,43 @@ std::string describePlugin(const RunSettings& settings) {
     }
 }
 
+std::string probeReload(const RunSettings& settings) {
+    const ChildOutcome outcome = runIsolated(
+        [&](const StepCallback& step) {
+            step("loading it for the first time");
+            loadAndRun(settings);
+            step(kReloadStep);
+            loadAndRun(settings);
+            return std::string();
+        },
+        settings);
+    if (outcome.lastStep != kReloadStep || outcome.end == ChildOutcome::End::Finished) return "";
+    const std::string how = outcome.end == ChildOutcome::End::Threw ? outcome.text : outcome.failure;
+    return oneLine(how) + " when loaded again in the same process, after it was unloaded (as when a host closes and reopens a project)";
+}
+
 CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     const ChildOutcome outcome = runIsolated(
         [&](const StepCallback& step) {
-            return serialise(check.run(openContext(settings, step)));
+            watchPluginCalls({callStarted, callReturned});
+            std::string lastStep;
+            const StepCallback remembered = [&](std::string_view what) {
+                lastStep = what;
+                step(what);
+            };
+            try {
+                const CheckContext context = openContext(settings, remembered, check.playsNotes);
+                CheckResult result = check.run(context);
+                if (context.notes) sayWhatWasPlayed(result, *context.notes);
+                return serialise(result);
+            } catch (const PluginThrew& error) {
+                // The plug-in's own fault, unlike an error of this host.
+                CheckResult threw;
+                threw.verdict = Verdict::Fail;
+                threw.reason = error.what() + (lastStep.empty() ? "" : " during: " + lastStep);
+                return serialise(threw);
+            }
         },
         settings);
 

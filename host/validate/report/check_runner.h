@@ -19,6 +19,8 @@ struct RunSettings {
     bool isolate = true;
     /// Lets the checked process print (the plug-in, a sanitizer).
     bool keepPluginOutput = false;
+    /// What `probeReload` found, for the identity check to report.
+    std::string reloadFault;
 };
 
 struct CheckOutcome {
@@ -32,5 +34,12 @@ struct CheckOutcome {
 /// An LV2 plug-in's description is read in this process (lilv runs none of its
 /// code), so that every check's process finds it already read.
 std::string describePlugin(const RunSettings& settings);
+
+/// Loads the plug-in, makes an instance, unloads it all and does the same again in
+/// one child process, as hosts that close and reopen a project do. Returns how the
+/// second round failed ("crashed with SIGSEGV (Segmentation fault) when loaded again
+/// in the same process ..."), or nothing; a failure of the first round is left to the
+/// checks.
+std::string probeReload(const RunSettings& settings);
 
 CheckOutcome runCheck(const CheckDefinition& check, const RunSettings& settings);

@@ -8,9 +8,20 @@
 #include <cmath>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace fixture {
+
+#ifdef FAULT_CRASHES_ON_RELOAD
+// Marks the process when the library is loaded and crashes when it finds the mark:
+// the way a library fails whose process-wide state (an atexit handler, a global
+// registry) outlives its unloading.
+__attribute__((constructor)) static void crashWhenLoadedAgain() {
+    if (std::getenv("OMBRELUX_FIXTURE_LOADED") != nullptr) std::raise(SIGSEGV);
+    setenv("OMBRELUX_FIXTURE_LOADED", "1", 1);
+}
+#endif
 
 constexpr int kChannels = 2;
 constexpr int kDelay = 4;
@@ -21,6 +32,9 @@ constexpr int kLineLength = kDelay;
 #endif
 #ifdef FAULT_OUTPUTS_NAN
 constexpr int kNonFiniteSpacing = 100;  // every 100th sample NaN or infinite
+#endif
+#ifdef FAULT_SLOW_CHANGES
+constexpr useconds_t kChangeMicroseconds = 100000;  // per parameter change
 #endif
 #ifdef FAULT_DENORMALS
 // Enough decaying stages that their cost, not the call's, is what the clock sees.
@@ -68,6 +82,9 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
 #endif
 #ifdef FAULT_ALLOCATES
     std::vector<float> scratch(static_cast<std::size_t>(frames > 0 ? frames : 0));
+#endif
+#ifdef FAULT_THROWS
+    if (frames == 7) static_cast<void>(std::vector<float>(1).at(static_cast<std::size_t>(frames)));
 #endif
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < kChannels; ++c) {

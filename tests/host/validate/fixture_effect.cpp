@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixture_core.h"
 #include "vst/aeffect.h"
@@ -36,6 +37,10 @@ struct VstFixture {
     VstIntPtr program = 0;
     char programNames[kPrograms][kVstMaxProgNameLen] = {};
     fixture::Core core;
+#ifdef FAULT_ALLOCATES_AT_START
+    bool programChosen = false;
+    std::vector<float> lazyTable;  // built on the first call in the start-up state
+#endif
 };
 
 VstFixture& fixtureOf(AEffect* effect) { return *static_cast<VstFixture*>(effect->object); }
@@ -63,6 +68,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
             delete &f;
             return 1;
         case effSetProgram:
+#ifdef FAULT_ALLOCATES_AT_START
+            f.programChosen = true;
+#endif
 #ifndef FAULT_UNCHECKED_PROGRAM
             if (value < 0 || value >= kPrograms) return 0;
 #endif
@@ -98,7 +106,12 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 #ifdef FAULT_CRASHES_DESCRIBING
             std::raise(SIGSEGV);
 #endif
-            if (index == 0) copyText(ptr, std::to_string(static_cast<int>(f.core.gain * 100.0f)));
+            if (index == 0) {
+                // Not std::to_string, whose table would keep the library from ever being unloaded.
+                char percent[16];
+                std::snprintf(percent, sizeof percent, "%d", static_cast<int>(f.core.gain * 100.0f));
+                copyText(ptr, percent);
+            }
             return 0;
         case effSetBlockSize:
             f.core.blockSize = static_cast<int>(value);
@@ -124,6 +137,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
 }
 
 void setParameter(AEffect* effect, VstInt32 index, float value) {
+#ifdef FAULT_SLOW_CHANGES
+    usleep(fixture::kChangeMicroseconds);
+#endif
     if (index == 0) fixtureOf(effect).core.gain = value;
 }
 
@@ -137,6 +153,9 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32
         f.record.initialDelay = kDelay;
         if (f.host != nullptr) f.host(effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
     }
+#endif
+#ifdef FAULT_ALLOCATES_AT_START
+    if (!f.programChosen && f.lazyTable.empty()) f.lazyTable.assign(256, 0.0f);
 #endif
     fixture::process(f.core, inputs, outputs, frames);
 }

@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "rates-blocks",
                   Verdict::Fail,
                   {kSegfaultEnding, "during: 4096-frame blocks at 8000 Hz"}},
-        FaultCase{"hangs", "rates-blocks", Verdict::Fail, {"timed out", "during: 7-frame blocks at 8000 Hz"}, 5s},
+        FaultCase{"hangs",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"hung: a call into the plug-in did not return within 5 s", "during: 7-frame blocks at 8000 Hz"},
+                  5s},
         FaultCase{
             "block_edges", "rates-blocks", Verdict::Fail, {"1-frame blocks at 8000 Hz differ", "channel 1, frame 4"}},
         FaultCase{"writes_on_empty", "odd-calls", Verdict::Fail, {"calls of 0 or -1 frames wrote into the output"}},
@@ -119,7 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"allocates",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 60 of 60 process calls", "the first in program 0"}}),
+                  {"heap calls in 80 of 80 process calls", "the first in the start-up settings"}},
+        FaultCase{"allocates_at_start",
+                  "realtime",
+                  Verdict::Fail,
+                  {"1 heap calls in 1 of 80 process calls", "the first in the start-up settings, a call of 1 frame"}},
+        FaultCase{"throws",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"threw a C++ exception: vector::_M_range_check", "during: 7-frame blocks at 8000 Hz"}},
+        FaultCase{"slow_changes",
+                  "parameters",
+                  Verdict::Fail,
+                  {"too slow: not done within 2 s, though every call into the plug-in returned", "on average"},
+                  2s},
+        FaultCase{"instrument_allocates_on_note",
+                  "realtime",
+                  Verdict::Fail,
+                  {"heap calls in 1 of 20 process calls", "the first in the start-up settings, a call of 1 frame"}}),
     faultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "rates-blocks",
                   Verdict::Fail,
                   {kSegfaultEnding, "during: 4096-frame blocks at 8000 Hz"}},
-        FaultCase{"lv2/hangs", "rates-blocks", Verdict::Fail, {"timed out", "during: 7-frame blocks at 8000 Hz"}, 5s},
+        FaultCase{"lv2/hangs",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"hung: a call into the plug-in did not return within 5 s", "during: 7-frame blocks at 8000 Hz"},
+                  5s},
         FaultCase{"lv2/block_edges",
                   "rates-blocks",
                   Verdict::Fail,
@@ -185,8 +210,45 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/allocates",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 60 of 60 process calls", "the first in preset 0"}}),
+                  {"heap calls in 80 of 80 process calls", "the first in the start-up settings"}},
+        FaultCase{"lv2/allocates_at_start",
+                  "realtime",
+                  Verdict::Fail,
+                  {"1 heap calls in 1 of 80 process calls", "the first in the start-up settings, a call of 1 frame"}},
+        FaultCase{"lv2/throws",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"threw a C++ exception: vector::_M_range_check", "during: 7-frame blocks at 8000 Hz"}},
+        FaultCase{"lv2/slow_changes",
+                  "parameters",
+                  Verdict::Fail,
+                  {"too slow: not done within 2 s, though every call into the plug-in returned", "on average"},
+                  2s},
+        FaultCase{"lv2/allocates_on_note",
+                  "realtime",
+                  Verdict::Fail,
+                  {"heap calls in 4 of 80 process calls", "the first in the start-up settings, a call of 1 frame"}},
+        FaultCase{"lv2/instrument_without_midi",
+                  "rates-blocks",
+                  Verdict::Pass,
+                  {"identical bit for bit; an instrument, run without notes: it has no MIDI event input"}}),
     faultCaseName);
+
+TEST(ValidateChecks, AnInstrumentIsGivenNotesWhereTheOutputMayFollowThem) {
+    for (const CheckDefinition& check : checkCatalogue()) {
+        const CheckOutcome outcome = runOn("instrument", check.name);
+        std::string details;
+        for (const auto& line : outcome.result.details) details += line + "\n";
+        const bool played = details.find("notes played: a C major chord") != std::string::npos;
+        // Checks that make no instance of a plug-in without programs play nothing either.
+        const std::string name = check.name;
+        const bool mustPlay = name == "lifecycle" || name == "rates-blocks" || name == "odd-calls" || name == "threads";
+        if (played || mustPlay) {
+            EXPECT_TRUE(played && check.playsNotes) << check.name << ": " << outcome.result.reason << "\n" << details;
+        }
+        EXPECT_NE(outcome.result.verdict, Verdict::Fail) << check.name << ": " << outcome.result.reason;
+    }
+}
 
 TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {
     RunSettings settings;

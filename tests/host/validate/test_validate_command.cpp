@@ -55,10 +55,28 @@ TEST(ValidateCommand, FormatLv2ValidatesOurLv2Build) {
     EXPECT_NE(run.out.find(" 1 identity     PASS  named \"Ombrelux\""), std::string::npos) << run.out;
 }
 
+TEST(ValidateCommand, ACrashOnLoadingAgainIsReportedOnceAndTheOtherChecksStillRun) {
+    for (const char* fixture : {"crashes_on_reload", "lv2/crashes_on_reload"}) {
+        SCOPED_TRACE(fixture);
+        const HostRun run = validate({fixturePath(fixture).string(), "-c", "identity,lifecycle,rates-blocks"});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        const std::string fault = "when loaded again in the same process";
+        const size_t first = run.out.find(fault);
+        EXPECT_NE(first, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(fault, first + 1), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string(" 1 identity     FAIL  ") + "crashed with SIGSEGV"), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(" 2 lifecycle    PASS"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(" 3 rates-blocks PASS"), std::string::npos) << run.out;
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
     const char* message;
+    /// 2: the plug-in could not be tested; 1: the command line asked for what is not there.
+    int exitCode = 2;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -67,7 +85,7 @@ class ValidateRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ValidateRefusals, SayWhy) {
     const HostRun run = validate(GetParam().arguments);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode);
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("checks:"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -76,7 +94,7 @@ TEST_P(ValidateRefusals, SayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValidateRefusals,
     ::testing::Values(
-        RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'"},
+        RefusalCase{"UnknownCheck", {fixturePath("clean").string(), "-c", "speed"}, "no check called 'speed'", 1},
         RefusalCase{"MissingFile", {"/nonexistent/plugin.so"}, "cannot load plug-in '/nonexistent/plugin.so'"},
         RefusalCase{"NoReplacingProcessFunction",
                     {fixturePath("no_process_function").string()},
