@@ -119,9 +119,9 @@ std::string tryUnhostedCalls(Findings& findings, const CheckContext& context, co
             return call.tryIt(own);
         });
         if (fault) findings.warn(std::string(call.name) + ", which no host makes: " + *fault);
-        tried += std::string(tried.empty() ? "" : ", ") + call.name;
+        tried += std::string(tried.empty() ? "" : " and ") + call.name;
     }
-    return tried + " (no host makes them; each in a process of its own)";
+    return "apart, as no host makes them: " + tried;
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ CheckResult checkRealTime(const CheckContext& context) {
     SeededRandom random(context.seed, "realtime");
     const std::vector<ProgramChoice> programs = programsToTry(context);
     HeapFindings heap;
+    std::string unusable;  // the first output no host can play, described
     for (const ProgramChoice& program : programs) {
         context.step("processing, " + program.label);
         auto instance = startInstance(context, {kReferenceRate, kAnnouncedBlockSize, program.index});
@@ -52,6 +53,11 @@ CheckResult checkRealTime(const CheckContext& context) {
                 startWatchingHeap();
                 instance->processOnBuffers(inputs.data(), outputs.data(), length);
                 const long heapCalls = stopWatchingHeap();
+                // Frames beyond this call hold what earlier calls wrote, checked then.
+                if (const auto bad = firstUnusable(output); bad && unusable.empty()) {
+                    unusable = program.label + ", a call of " + std::to_string(length) + " frames, " +
+                               describeUnusable(output, *bad);
+                }
                 ++heap.calls;
                 if (heapCalls > 0 && heap.callsWithHeap++ == 0) {
                     heap.first = program.label + ", a call of " + std::to_string(length) + " frames";
@@ -60,6 +66,7 @@ CheckResult checkRealTime(const CheckContext& context) {
             }
         }
     }
+    if (!unusable.empty()) findings.fail("unusable output for finite input, " + unusable);
     if (heap.heapCalls > 0) {
         findings.fail(std::to_string(heap.heapCalls) + " heap calls in " + std::to_string(heap.callsWithHeap) + " of " +
                       std::to_string(heap.calls) + " process calls, the first in " + heap.first);

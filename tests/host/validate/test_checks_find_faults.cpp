@@ -206,9 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "realtime",
                   Verdict::Fail,
                   {"heap calls in 60 of 60 process calls", "the first in preset 0"}},
-        FaultCase{"lv2/outputs_huge", "rates-blocks", Verdict::Fail, {"at 8000 Hz", "1e+30 (+600 dBFS)"}},
-        FaultCase{"lv2/outputs_huge", "lifecycle", Verdict::Fail, {"unusable output", "1e+30 (+600 dBFS)"}},
-        FaultCase{"lv2/outputs_huge", "odd-calls", Verdict::Fail, {"unusable output", "1e+30 (+600 dBFS)"}},
         FaultCase{"lv2/blows_up_below_rate",
                   "rates-blocks",
                   Verdict::Fail,
@@ -236,6 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
         }
         cases.push_back({"lv2/random_output", "lifecycle", Verdict::Warn,
                          {"not reproducible, so what activating again leaves is not compared"}});
+        return cases;
+    }()),
+    faultCaseName);
+
+// Finite output far beyond any gain a plug-in means is no audio either: every
+// check that renders fails it.
+INSTANTIATE_TEST_SUITE_P(
+    AbsurdLevels, ValidateFaults,
+    ::testing::ValuesIn([] {
+        std::vector<FaultCase> cases;
+        for (const char* check :
+             {"lifecycle", "rates-blocks", "odd-calls", "silence", "parameters", "programs", "junk", "threads", "realtime"}) {
+            cases.push_back({"lv2/outputs_huge", check, Verdict::Fail, {"unusable output", "1e+30 (+600 dBFS)"}});
+        }
         return cases;
     }()),
     faultCaseName);
