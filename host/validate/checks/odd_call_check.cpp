@@ -142,8 +142,8 @@ CheckResult checkOddCalls(const CheckContext& context) {
         findings.fail("unusable output for finite input" + at + ", " + describeUnusable(expected, *bad));
     }
     context.step("second reference on a new instance");
-    const bool reproducible = judgeReproducible(findings, expected, render(*startInstance(context), input, {kBlockLength}),
-                                                "what odd calls do to it is");
+    const AudioBuffer again = render(*startInstance(context), input, {kBlockLength});
+    const bool reproducible = judgeReproducible(findings, expected, again, "what odd calls do to it is");
 
     const bool lv2 = context.format == PluginFormat::Lv2;
     context.step("calls of 0 frames");
@@ -172,8 +172,8 @@ CheckResult checkOddCalls(const CheckContext& context) {
     }
     inPlaceInstance.reset();
     if (lv2) {
-        return findings.result(tried + "; " + lv2OddCalls(findings, context, input, expected, kBlockLength, reproducible) +
-                               "; no LV2 meaning: negative frame counts (run takes an unsigned count)");
+        tried += "; " + lv2OddCalls(findings, context, input, expected, kBlockLength, reproducible);
+        return findings.result(tried + "; no LV2 meaning: negative frame counts (run takes an unsigned count)");
     }
     const std::vector<UnhostedCall> unhosted = {
         {"calls of -1 frames",

@@ -32,7 +32,8 @@ std::string lv2OddCalls(Findings& findings, const CheckContext& context, const A
     context.step("running with " + std::to_string(optional) + " optional ports unconnected");
     const AudioBuffer output = render(*instance, input, {blockLength});
     if (auto bad = firstUnusable(output)) {
-        findings.fail("unusable output with the optional ports unconnected" + at + ", " + describeUnusable(output, *bad));
+        findings.fail("unusable output with the optional ports unconnected" + at + ", " +
+                      describeUnusable(output, *bad));
     }
     return "activate before connecting matches; runs with " + std::to_string(optional) +
            " optional ports unconnected";

@@ -88,8 +88,8 @@ CheckResult checkRatesAndBlocks(const CheckContext& context) {
             continue;
         }
         context.step("second reference" + at);
-        const bool reproducible = judgeReproducible(findings, reference, render(*startInstance(context, setup), input, usual),
-                                                    "block splits" + at + " are");
+        const AudioBuffer again = render(*startInstance(context, setup), input, usual);
+        const bool reproducible = judgeReproducible(findings, reference, again, "block splits" + at + " are");
 
         // Rendered once per rate, and only when a pattern needs the longer look.
         std::optional<AudioBuffer> longInput;
@@ -102,9 +102,10 @@ CheckResult checkRatesAndBlocks(const CheckContext& context) {
                 findings.fail("unusable output for finite input in " + what + ", " + describeUnusable(output, *bad));
                 continue;
             }
+            if (!reproducible) continue;
             const std::string differ = what + " differ from " + usualName;
-            if (!reproducible || compareOutputs(reference, output).withinTolerance()) {
-                if (reproducible) judgeSameOutput(findings, differ, reference, output, rate);
+            if (compareOutputs(reference, output).withinTolerance()) {
+                judgeSameOutput(findings, differ, reference, output, rate);
                 continue;
             }
             if (!longReference) {

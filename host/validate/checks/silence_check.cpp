@@ -158,7 +158,9 @@ CheckResult checkSilence(const CheckContext& context) {
         findings.note(program.label + ": " + counted(f.subnormals, "subnormal value") + ", " + levelText(f.tailPeak) +
                       " at the end, silent/loud CPU " + fixedNumber(f.cpuRatio, 2));
         subnormals += f.subnormals;
-        if (!f.unusable.empty()) findings.fail("unusable output after loud input, " + program.label + ", " + f.unusable);
+        if (!f.unusable.empty()) {
+            findings.fail("unusable output after loud input, " + program.label + ", " + f.unusable);
+        }
         if (f.subnormals > 0) {
             findings.warn(counted(f.subnormals, "subnormal output value") + " in silence, " + program.label);
         }

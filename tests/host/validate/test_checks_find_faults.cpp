@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"block_edges",
                   "rates-blocks",
                   Verdict::Fail,
-                  {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to -18 dBFS", "still above -100 dBFS"}},
+                  {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to -18 dBFS",
+                   "still above -100 dBFS"}},
         FaultCase{"writes_on_empty",
                   "odd-calls",
                   Verdict::Fail,
@@ -133,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"crashes_while_off",
                   "odd-calls",
                   Verdict::Warn,
-                  {"processing while switched off", "crashed with SIGSEGV", "during: processing before the first resume"}},
+                  {"processing while switched off",
+                   "crashed with SIGSEGV",
+                   "during: processing before the first resume"}},
         FaultCase{"crashes_while_off", "lifecycle", Verdict::Pass, {"suspend and resume between blocks"}},
         FaultCase{"blows_up_below_rate",
                   "rates-blocks",
@@ -153,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/block_edges",
                   "rates-blocks",
                   Verdict::Fail,
-                  {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to -18 dBFS", "still above -100 dBFS"}},
+                  {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to -18 dBFS",
+                   "still above -100 dBFS"}},
         FaultCase{"lv2/writes_on_empty", "odd-calls", Verdict::Fail, {"calls of 0 frames wrote into the output"}},
         FaultCase{"lv2/not_in_place", "odd-calls", Verdict::Fail, {"in-place processing differs"}},
         FaultCase{"lv2/reads_ports_on_activate",
@@ -243,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
     AbsurdLevels, ValidateFaults,
     ::testing::ValuesIn([] {
         std::vector<FaultCase> cases;
-        for (const char* check :
-             {"lifecycle", "rates-blocks", "odd-calls", "silence", "parameters", "programs", "junk", "threads", "realtime"}) {
+        for (const char* check : {"lifecycle", "rates-blocks", "odd-calls", "silence", "parameters", "programs",
+                                  "junk", "threads", "realtime"}) {
             cases.push_back({"lv2/outputs_huge", check, Verdict::Fail, {"unusable output", "1e+30 (+600 dBFS)"}});
         }
         return cases;
