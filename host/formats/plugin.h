@@ -74,7 +74,8 @@ public:
     /// LV2 plug-in learns its rate when it is made, and is made again for a new one.
     void prepare(double sampleRate, int maxBlockFrames) { prepare(sampleRate, maxBlockFrames, maxBlockFrames); }
     /// The same, with the usual length of a call announced apart from the longest
-    /// (LV2's nominal block length; the block size a VST 2.4 plug-in is told).
+    /// (LV2's nominal block length; VST 2.4 has no such figure: its block size is
+    /// the longest call, which plug-ins size their buffers from).
     virtual void prepare(double sampleRate, int maxBlockFrames, int usualBlockFrames) = 0;
     virtual double sampleRate() const = 0;
     virtual int maxBlockFrames() const = 0;

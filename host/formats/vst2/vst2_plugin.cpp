@@ -54,10 +54,11 @@ PluginDescription Vst2Plugin::description() const {
     return description;
 }
 
-void Vst2Plugin::prepare(double sampleRate, int maxBlockFrames, int usualBlockFrames) {
-    // The format has one figure, which plug-ins take for the length of their calls.
+void Vst2Plugin::prepare(double sampleRate, int maxBlockFrames, int /*usualBlockFrames*/) {
+    // The format has one figure, the longest call to come, which plug-ins size
+    // their buffers from; a usual length has no place in it.
     instance_.setSampleRate(static_cast<float>(sampleRate));
-    instance_.setBlockSize(usualBlockFrames);
+    instance_.setBlockSize(maxBlockFrames);
     maxBlockFrames_ = maxBlockFrames;
     makeScratch();
 }

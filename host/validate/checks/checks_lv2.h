@@ -17,9 +17,10 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
                             SeededRandom& random);
 
 /// Activate before any port is connected, and optional ports left unconnected; the
-/// first must give `expected` for `input` in calls of `blockLength`.
+/// first must give `expected` for `input` in calls of `blockLength`, where the
+/// plug-in's output is `reproducible` at all.
 std::string lv2OddCalls(Findings& findings, const CheckContext& context, const AudioBuffer& input,
-                        const AudioBuffer& expected, int blockLength);
+                        const AudioBuffer& expected, int blockLength, bool reproducible);
 
 /// URI, name, ports (symbols, ranges, defaults, scale points), features, the
 /// hard real-time claim and the extensions answered.

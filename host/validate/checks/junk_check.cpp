@@ -92,7 +92,9 @@ CheckResult checkJunk(const CheckContext& context) {
     AudioBuffer input = inputBufferFor(*instance, kAnnouncedBlockSize);
     fillTestSignal(input, random);
     const AudioBuffer output = render(*instance, input, {kAnnouncedBlockSize});
-    if (auto bad = firstNonFinite(output)) findings.fail("non-finite output after the junk, " + describePosition(*bad));
+    if (auto bad = firstUnusable(output)) {
+        findings.fail("unusable output after the junk, " + describeUnusable(output, *bad));
+    }
 
     return findings.result(tried + "; processing still works");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/validate/checks/checks_lv2.h"
+#include "host/validate/rig/output_comparison.h"
 
 std::string lv2Reactivation(Findings& findings, const CheckContext& context, const AudioBuffer& signal,
                             SeededRandom& random) {
@@ -15,6 +16,9 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
     fillTestSignal(other, random);
     context.step("reference on a fresh instance");
     const AudioBuffer expected = render(*startInstance(context), signal, oneBlock);
+    context.step("second reference on a fresh instance");
+    const bool reproducible = judgeReproducible(findings, expected, render(*startInstance(context), signal, oneBlock),
+                                                "what activating again leaves is");
     context.step("activate, run, deactivate, activate again");
     auto instance = startInstance(context);
     render(*instance, other, oneBlock);
@@ -22,9 +26,10 @@ std::string lv2Reactivation(Findings& findings, const CheckContext& context, con
     instance->activate();
     context.step("running after activating again");
     const AudioBuffer again = render(*instance, signal, oneBlock);
-    if (auto first = firstDifference(expected, again)) {
+    const OutputDifference difference = compareOutputs(expected, again);
+    if (reproducible && !difference.withinTolerance()) {
         findings.warn("after deactivate and activate the output still depends on earlier audio, " +
-                      describeDifference(expected, again, *first));
+                      describeDifference(expected, again, difference.whereLargest));
     }
     context.step("deactivating and freeing");
     instance->deactivate();

@@ -122,8 +122,8 @@ CheckResult checkParameters(const CheckContext& context) {
         }
         processSpan(*instance, input, output, position, kAutomationBlock);
     }
-    if (auto bad = firstNonFinite(output)) {
-        findings.fail("non-finite output under random automation, " + describePosition(*bad));
+    if (auto bad = firstUnusable(output)) {
+        findings.fail("unusable output under random automation, " + describeUnusable(output, *bad));
     }
     tried += ", " + shortNumber(kAutomationSeconds) + " s of random automation with finite output";
     if (vst != nullptr) tried += ", " + vstOutOfRange(findings, vst->instance(), context, input, output);

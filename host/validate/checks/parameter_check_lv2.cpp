@@ -68,10 +68,11 @@ public:
         return std::bit_cast<uint32_t>(instance_->parameter(parameter)) == before;
     }
 
-    std::optional<SamplePosition> nonFinite(int frames) const {
-        const auto bad = firstNonFinite(output_);
+    std::optional<SamplePosition> unusable(int frames) const {
+        const auto bad = firstUnusable(output_);
         return bad && bad->frame < static_cast<std::size_t>(frames) ? bad : std::nullopt;
     }
+    std::string describe(SamplePosition where) const { return describeUnusable(output_, where); }
 
 private:
     const CheckContext& context_;
@@ -92,17 +93,17 @@ bool sweep(Findings& findings, Runner& runner, int index) {
                           shortNumber(instance.parameter(index)));
             return false;
         }
-        if (auto bad = runner.nonFinite(kSweepBlock)) {
-            findings.fail("non-finite output with " + controlLabel(info) + " at " + shortNumber(value) + " (range " +
+        if (auto bad = runner.unusable(kSweepBlock)) {
+            findings.fail("unusable output with " + controlLabel(info) + " at " + shortNumber(value) + " (range " +
                           shortNumber(info.minimum) + " to " + shortNumber(info.maximum) + "), " +
-                          describePosition(*bad));
+                          runner.describe(*bad));
             return false;
         }
     }
     return true;
 }
 
-/// Returns whether the plug-in's output was left non-finite for good.
+/// Returns whether the plug-in's output was left unusable for good.
 bool oddValues(Findings& findings, Runner& runner, int index, const CheckContext& context) {
     Lv2Plugin& instance = runner.instance();
     const ParameterInfo port = instance.parameterInfo(index);
@@ -112,15 +113,15 @@ bool oddValues(Findings& findings, Runner& runner, int index, const CheckContext
         context.step(what);
         instance.setParameter(index, value);
         runner.run(index, kAnnouncedBlockSize);
-        const auto during = runner.nonFinite(kAnnouncedBlockSize);
+        const auto during = runner.unusable(kAnnouncedBlockSize);
         instance.setParameter(index, port.defaultValue);
         bool recovered = false;
         for (int block = 0; block < kRecoveryBlocks && !recovered; ++block) {
             runner.run(index, kAnnouncedBlockSize);
-            recovered = !runner.nonFinite(kAnnouncedBlockSize);
+            recovered = !runner.unusable(kAnnouncedBlockSize);
         }
         if (!recovered) {
-            const std::string text = "after " + what + " the output stays non-finite once the default is back";
+            const std::string text = "after " + what + " the output stays unusable once the default is back";
             if (odd.finite) {
                 findings.fail(text);
             } else {
@@ -129,9 +130,9 @@ bool oddValues(Findings& findings, Runner& runner, int index, const CheckContext
             return true;
         }
         if (during && odd.finite) {
-            findings.warn("non-finite output with " + what + " (recovers), " + describePosition(*during));
+            findings.warn("unusable output with " + what + " (recovers), " + runner.describe(*during));
         } else if (during) {
-            findings.note("non-finite output with " + what + " (recovers)");
+            findings.note("unusable output with " + what + " (recovers)");
         }
     }
     return false;

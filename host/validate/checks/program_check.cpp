@@ -71,9 +71,9 @@ void randomChanges(Findings& findings, Vst2Plugin& checked, SeededRandom& random
         }
         if (change % kProcessEvery == 0) {
             processSpan(checked, input, output, 0, kShortBlock);
-            if (auto bad = firstNonFinite(output)) {
-                findings.fail("non-finite output after changing to program " + std::to_string(program) + ", " +
-                              describePosition(*bad));
+            if (auto bad = firstUnusable(output)) {
+                findings.fail("unusable output after changing to program " + std::to_string(program) + ", " +
+                              describeUnusable(output, *bad));
                 return;
             }
         }

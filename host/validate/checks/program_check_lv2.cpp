@@ -42,8 +42,8 @@ bool applyAndJudge(Findings& findings, Lv2Plugin& instance, int index, AudioBuff
     if (valueBits(instance) != written) {
         findings.fail("after " + label + " the plug-in changed its own control inputs while running");
     }
-    if (auto bad = firstNonFinite(output)) {
-        findings.fail("non-finite output after " + label + ", " + describePosition(*bad));
+    if (auto bad = firstUnusable(output)) {
+        findings.fail("unusable output after " + label + ", " + describeUnusable(output, *bad));
     }
     return true;
 }
@@ -71,8 +71,8 @@ std::string lv2Presets(Findings& findings, const CheckContext& context, SeededRa
         if (change % kProcessEvery != 0) continue;
         AudioBuffer source = input;
         processSpan(lv2, source, output, 0, kShortBlock);
-        if (auto bad = firstNonFinite(output)) {
-            findings.fail("non-finite output after random preset changes, " + describePosition(*bad));
+        if (auto bad = firstUnusable(output)) {
+            findings.fail("unusable output after random preset changes, " + describeUnusable(output, *bad));
             break;
         }
     }

@@ -43,6 +43,7 @@ CheckResult checkRealTime(const CheckContext& context) {
         statesText = states.front().label + " and " + statesText;
     }
     HeapFindings heap;
+    std::string unusable;  // the first output no host can play, described
     for (const ProgramChoice& program : states) {
         context.step("starting an instance, " + program.label);
         auto instance = startInstance(context, {kReferenceRate, kAnnouncedBlockSize, program.index});
@@ -67,6 +68,11 @@ CheckResult checkRealTime(const CheckContext& context) {
                 startWatchingHeap();
                 instance->processOnBuffers(inputs.data(), outputs.data(), length);
                 const long heapCalls = stopWatchingHeap();
+                // Frames beyond this call hold what earlier calls wrote, checked then.
+                if (const auto bad = firstUnusable(output); bad && unusable.empty()) {
+                    unusable = program.label + ", a call of " + std::to_string(length) + " frames, " +
+                               describeUnusable(output, *bad);
+                }
                 ++heap.calls;
                 if (heapCalls > 0 && heap.callsWithHeap++ == 0) {
                     heap.first = program.label + ", a call of " + counted(length, "frame");
@@ -75,6 +81,7 @@ CheckResult checkRealTime(const CheckContext& context) {
             }
         }
     }
+    if (!unusable.empty()) findings.fail("unusable output for finite input, " + unusable);
     if (heap.heapCalls > 0) {
         findings.fail(std::to_string(heap.heapCalls) + " heap calls in " + std::to_string(heap.callsWithHeap) + " of " +
                       std::to_string(heap.calls) + " process calls, the first in " + heap.first);

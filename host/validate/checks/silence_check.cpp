@@ -30,6 +30,8 @@ struct SilenceFigures {
     float tailPeak = 0.0f;
     /// Of the second of silence that costs most.
     double cpuRatio = 0.0;
+    /// The first output sample no host can play, described; empty if none.
+    std::string unusable;
 };
 
 double decibels(float peak) { return 20.0 * std::log10(static_cast<double>(peak)); }
@@ -124,6 +126,9 @@ SilenceFigures measure(const CheckContext& context, const ProgramChoice& program
             window.silent.push_back(timedBlock(*instance, silence, 0, output));
         }
         figures.subnormals += countSubnormals(output, kAnnouncedBlockSize);
+        if (const auto bad = firstUnusable(output); bad && figures.unusable.empty()) {
+            figures.unusable = "in block " + std::to_string(b + 1) + " of silence, " + describeUnusable(output, *bad);
+        }
         if (b >= silentBlocks - blocksIn(kTailSeconds)) {
             figures.tailPeak = std::max(figures.tailPeak, peakOf(output, kAnnouncedBlockSize));
         }
@@ -153,6 +158,9 @@ CheckResult checkSilence(const CheckContext& context) {
         findings.note(program.label + ": " + counted(f.subnormals, "subnormal value") + ", " + levelText(f.tailPeak) +
                       " at the end, silent/loud CPU " + fixedNumber(f.cpuRatio, 2));
         subnormals += f.subnormals;
+        if (!f.unusable.empty()) {
+            findings.fail("unusable output after loud input, " + program.label + ", " + f.unusable);
+        }
         if (f.subnormals > 0) {
             findings.warn(counted(f.subnormals, "subnormal output value") + " in silence, " + program.label);
         }

@@ -99,9 +99,9 @@ CheckResult checkThreads(const CheckContext& context) {
             processSpan(*instance, source, output, 0, kBlockLength);
         }
         ++blocks;
-        if (auto bad = firstNonFinite(output)) {
-            findings.fail("non-finite output in block " + std::to_string(blocks) + " while a second thread made " +
-                          "changes, " + describePosition(*bad));
+        if (auto bad = firstUnusable(output)) {
+            findings.fail("unusable output in block " + std::to_string(blocks) + " while a second thread made " +
+                          "changes, " + describeUnusable(output, *bad));
             break;
         }
     }

@@ -1,14 +1,17 @@
 #include "host/validate/instance/open_instance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/validate/instance/note_phrase.h"
 
 namespace {
 
+int longestCall(const InstanceSetup& setup) { return std::max(setup.longestBlock, setup.blockSize); }
+
 std::unique_ptr<Vst2Plugin> openVst2Instance(const CheckContext& context, const InstanceSetup& setup) {
     auto plugin = std::make_unique<Vst2Plugin>(context.library);
-    plugin->prepare(setup.rate, kLongestBlock, setup.blockSize);
+    plugin->prepare(setup.rate, longestCall(setup), setup.blockSize);
     if (setup.program) plugin->selectProgram(*setup.program);
     return plugin;
 }
@@ -17,7 +20,8 @@ std::unique_ptr<Vst2Plugin> openVst2Instance(const CheckContext& context, const 
 
 std::unique_ptr<Lv2Plugin> openLv2Instance(const CheckContext& context, const InstanceSetup& setup,
                                            Lv2Connection connection) {
-    auto plugin = std::make_unique<Lv2Plugin>(context.lv2, setup.rate, kLongestBlock, setup.blockSize, connection);
+    auto plugin = std::make_unique<Lv2Plugin>(context.lv2, setup.rate, longestCall(setup), setup.blockSize,
+                                              connection);
     if (setup.program) plugin->selectProgram(*setup.program);
     return plugin;
 }

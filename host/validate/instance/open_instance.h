@@ -13,17 +13,22 @@
 #include "host/validate/instance/check_context.h"
 
 constexpr float kReferenceRate = 44100.0f;
-/// The block length announced to the plug-in unless a check needs another.
+/// The usual length of a call unless a check needs another.
 constexpr int kAnnouncedBlockSize = 512;
-/// The longest call any check makes. Where the format lets a host promise a bound
-/// (LV2's maxBlockLength), this is the bound promised.
+/// The longest call any check makes (rates and blocks).
 constexpr int kLongestBlock = 4096;
 
 struct InstanceSetup {
     float rate = kReferenceRate;
+    /// The usual length of a call: LV2's nominal block length.
     int blockSize = kAnnouncedBlockSize;
     /// Selected before switching on; none keeps the plug-in's own start settings.
     std::optional<int> program;
+    /// The longest call the check makes on the instance (at least `blockSize`),
+    /// promised to the plug-in as the bound of every call: VST 2.4's block size,
+    /// LV2's maxBlockLength. Plug-ins size their buffers from it, so a call beyond
+    /// it would be the host's fault; the rig refuses to make one.
+    int longestBlock = kAnnouncedBlockSize;
 };
 
 /// A new instance with rate, block length and program set, not switched on.

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <numbers>
+#include <stdexcept>
 
-#include "host/validate/report/report_text.h"
 
 namespace {
 
@@ -17,9 +16,6 @@ namespace {
 constexpr double kFirstTone = 0.0113;
 constexpr double kToneSpacing = 0.0071;
 constexpr float kNoiseShare = 0.25f;  // of the peak; the tone takes the rest
-// Differences up to this (2^-20, -120 dBFS) come from summing in another order,
-// as vector code does at block edges; nobody hears them.
-constexpr double kRoundingDifference = 0x1.0p-20;
 
 }  // namespace
 
@@ -64,6 +60,12 @@ void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation) {
 
 void processSpan(Plugin& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
                  int frames) {
+    // A plug-in that breaks here would be blamed for the validator's own mistake.
+    if (!instance.isActive()) throw std::logic_error("validate processes an instance that is switched off");
+    if (frames < 0 || frames > instance.maxBlockFrames()) {
+        throw std::logic_error("validate calls process with " + std::to_string(frames) + " frames, beyond the " +
+                               std::to_string(instance.maxBlockFrames()) + " announced");
+    }
     std::vector<float*> inputs = input.pointersAt(offset);
     std::vector<float*> outputs = output.pointersAt(offset);
     instance.processOnBuffers(inputs.data(), outputs.data(), frames);
@@ -96,29 +98,6 @@ std::optional<SamplePosition> firstDifference(const AudioBuffer& expected, const
     return std::nullopt;
 }
 
-void judgeSameOutput(Findings& findings, const std::string& what, const AudioBuffer& expected,
-                     const AudioBuffer& actual) {
-    const auto first = firstDifference(expected, actual);
-    if (!first) return;
-    double largest = 0.0;
-    for (int c = 0; c < std::min(expected.channels(), actual.channels()); ++c) {
-        for (std::size_t i = 0; i < std::min(expected.frames(), actual.frames()); ++i) {
-            const float a = expected.channel(c)[i];
-            const float b = actual.channel(c)[i];
-            if (std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b)) continue;
-            const double difference = std::fabs(static_cast<double>(a) - b);
-            largest = std::isnan(difference) ? std::numeric_limits<double>::infinity() : std::max(largest, difference);
-        }
-    }
-    const std::string text = what + ", " + describeDifference(expected, actual, *first);
-    if (largest <= kRoundingDifference) {
-        findings.warn(text + "; no difference above " + fixedNumber(20.0 * std::log10(kRoundingDifference), 0) +
-                      " dBFS (rounding)");
-    } else {
-        findings.fail(text);
-    }
-}
-
 std::string describePosition(SamplePosition where) {
     return "channel " + std::to_string(where.channel + 1) + ", frame " + std::to_string(where.frame);
 }
@@ -147,11 +126,18 @@ std::optional<SamplePosition> firstUnusable(const AudioBuffer& buffer, std::size
     return std::nullopt;
 }
 
-std::optional<SamplePosition> firstNonFinite(const AudioBuffer& buffer, std::size_t fromFrame) {
-    for (std::size_t i = fromFrame; i < buffer.frames(); ++i) {
-        for (int c = 0; c < buffer.channels(); ++c) {
-            if (!std::isfinite(buffer.channel(c)[i])) return SamplePosition{c, i};
-        }
+std::string describeUnusable(const AudioBuffer& buffer, SamplePosition where) {
+    const float x = buffer.channel(where.channel)[where.frame];
+    std::string value;
+    if (std::isnan(x)) {
+        value = "NaN";
+    } else if (std::isinf(x)) {
+        value = x > 0 ? "infinity" : "-infinity";
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.3g (%+.0f dBFS)", static_cast<double>(x),
+                      20.0 * std::log10(std::fabs(static_cast<double>(x))));
+        value = text;
     }
-    return std::nullopt;
+    return describePosition(where) + ": " + value;
 }

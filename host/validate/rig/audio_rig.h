@@ -1,6 +1,6 @@
 // The host side of the audio that checks send through a plug-in: planar buffers
 // with one channel per plug-in input or output, test signals, rendering in blocks
-// of chosen lengths, and comparisons that name the first sample that differs.
+// of chosen lengths, and the test of output no host can play.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +44,9 @@ void fillTestSignal(AudioBuffer& buffer, SeededRandom& random, float peak = kTes
 void fillNoise(AudioBuffer& buffer, SeededRandom& random, double deviation);
 
 /// One process call over `frames` frames from `offset` on, with the input and
-/// output buffers given (they may be the same buffer).
+/// output buffers given (they may be the same buffer). Keeps the protocol every
+/// host keeps: throws std::logic_error, as a fault of the check, for a call on an
+/// instance switched off or longer than the longest call announced to it.
 void processSpan(Plugin& instance, AudioBuffer& input, AudioBuffer& output, std::size_t offset,
                  int frames);
 
@@ -63,20 +65,15 @@ std::optional<SamplePosition> firstDifference(const AudioBuffer& expected, const
 /// "channel 1, frame 513: 0.25 instead of 0.125" (channels counted from 1).
 std::string describeDifference(const AudioBuffer& expected, const AudioBuffer& actual, SamplePosition where);
 
-/// Records nothing when `actual` equals `expected` bit for bit, a WARN when no sample
-/// differs by more than rounding in the last bits does, and a FAIL otherwise; the
-/// finding starts with `what` and names the first sample that differs.
-void judgeSameOutput(Findings& findings, const std::string& what, const AudioBuffer& expected,
-                     const AudioBuffer& actual);
-
-std::optional<SamplePosition> firstNonFinite(const AudioBuffer& buffer, std::size_t fromFrame = 0);
-
 /// +200 dBFS: far beyond any gain a plug-in means to apply, and where the sums of
 /// squares that measure a signal start to overflow.
 constexpr float kAbsurdLevel = 1e10f;
 /// "+200 dBFS"
 std::string absurdLevelText();
-/// The first sample that is not finite or beyond `kAbsurdLevel`.
+/// The first sample no host can play: not finite, or finite beyond `kAbsurdLevel`
+/// (where a plug-in's state has blown up). Every check that looks at output asks this.
 std::optional<SamplePosition> firstUnusable(const AudioBuffer& buffer, std::size_t fromFrame = 0);
+/// "channel 1, frame 40: NaN" or "channel 1, frame 40: 3.4e+38 (+771 dBFS)".
+std::string describeUnusable(const AudioBuffer& buffer, SamplePosition where);
 /// Channels counted from 1, as users count them.
 std::string describePosition(SamplePosition where);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <vector>
 
 namespace fixture {
@@ -41,8 +42,24 @@ constexpr useconds_t kChangeMicroseconds = 100000;  // per parameter change
 constexpr int kDecayStages = 32;
 #endif
 
+#ifdef FAULT_RANDOM_OUTPUT
+// Each instance, and each start of one, adds noise of its own: the output of two
+// instances fed the same input never agrees, as a noise generator's does not.
+constexpr float kNoiseLevel = 0.01f;
+inline uint32_t nextNoiseSeed() {
+    static uint32_t starts = 0;
+    return ++starts * 2654435761u;
+}
+#endif
+#ifdef FAULT_ROUNDS_AT_BLOCK_EDGES
+// What summing in another order at a block edge leaves: -114 dBFS, heard by nobody.
+constexpr float kEdgeRounding = 2e-6f;
+#endif
+
 struct Core {
     float gain = 0.5f;
+    /// The sample rate the host set.
+    float rate = 44100.0f;
     float line[kChannels][kLineLength] = {};
     int position = 0;
     /// The longest call the effect expects: the announced block size.
@@ -53,14 +70,23 @@ struct Core {
 #ifdef FAULT_DENORMALS
     float decay[kChannels][kDecayStages] = {};
 #endif
+#ifdef FAULT_RANDOM_OUTPUT
+    uint32_t noise = nextNoiseSeed();
+#endif
+#ifdef FAULT_FADES_IN_FIRST_BLOCK
+    /// Whether the first call since the start faded in yet.
+    bool fadedIn = false;
+#endif
 
     /// Forgets all audio: the delay line and every filter state.
     void clear() {
         const int size = blockSize;
         const float keptGain = gain;
+        const float keptRate = rate;
         *this = Core{};
         blockSize = size;
         gain = keptGain;
+        rate = keptRate;
     }
 };
 
@@ -85,6 +111,15 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
 #endif
 #ifdef FAULT_THROWS
     if (frames == 7) static_cast<void>(std::vector<float>(1).at(static_cast<std::size_t>(frames)));
+#endif
+#ifdef FAULT_CRASHES_ON_NEGATIVE_COUNT
+    if (frames < 0) std::raise(SIGSEGV);
+#endif
+#ifdef FAULT_FADES_IN_FIRST_BLOCK
+    // A start-up ramp over the first call, however long the host makes it: the
+    // output depends on the first block's length until the ramp is over.
+    const bool fading = !f.fadedIn && frames > 0;
+    if (fading) f.fadedIn = true;
 #endif
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < kChannels; ++c) {
@@ -111,6 +146,21 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
 #endif
 #ifdef FAULT_OUTPUTS_NAN
             if (i % kNonFiniteSpacing == 0) outputs[c][i] = i % (2 * kNonFiniteSpacing) == 0 ? NAN : INFINITY;
+#endif
+#ifdef FAULT_RANDOM_OUTPUT
+            f.noise = f.noise * 1664525u + 1013904223u;
+            outputs[c][i] += kNoiseLevel * (static_cast<float>(f.noise >> 8) / 16777216.0f - 0.5f);
+#endif
+#ifdef FAULT_ROUNDS_AT_BLOCK_EDGES
+            if (i == 0) outputs[c][i] += kEdgeRounding;
+#endif
+#ifdef FAULT_FADES_IN_FIRST_BLOCK
+            if (fading) outputs[c][i] *= static_cast<float>(i) / static_cast<float>(frames);
+#endif
+#ifdef FAULT_BLOWS_UP_BELOW_RATE
+            // A filter whose coefficients make no sense at low rates: output near
+            // the largest float, finite and useless.
+            if (f.rate < FAULT_BLOWS_UP_BELOW_RATE) outputs[c][i] = 3.4e38f;
 #endif
         }
         f.position = (f.position + 1) % kLineLength;

@@ -33,6 +33,7 @@ constexpr const char* kParamName = "Gain";
 struct VstFixture {
     AEffect record{};
     audioMasterCallback host = nullptr;
+    bool on = false;
     VstInt32 blocksSinceResume = 0;
     VstIntPtr program = 0;
     char programNames[kPrograms][kVstMaxProgNameLen] = {};
@@ -54,10 +55,11 @@ void copyText(void* destination, [[maybe_unused]] const std::string& text) {
     std::memcpy(destination, written.c_str(), written.size() + 1);
 }
 
-VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
+VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     VstFixture& f = fixtureOf(effect);
     if (opcode == effMainsChanged) {
         f.blocksSinceResume = 0;
+        f.on = value != 0;
 #ifdef FAULT_LATE_DELAY
         // Knows its delay only once audio runs, as look-ahead plug-ins often do.
         if (value != 0) f.record.initialDelay = 0;
@@ -116,6 +118,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
         case effSetBlockSize:
             f.core.blockSize = static_cast<int>(value);
             return 0;
+        case effSetSampleRate:
+            f.core.rate = opt;
+            return 0;
         case effString2Parameter:
 #ifdef FAULT_NULL_TEXT
             return std::strlen(static_cast<const char*>(ptr)) > 0 ? 1 : 0;
@@ -147,6 +152,10 @@ float getParameter(AEffect* effect, VstInt32 index) { return index == 0 ? fixtur
 
 void processReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
     VstFixture& f = fixtureOf(effect);
+#ifdef FAULT_CRASHES_WHILE_OFF
+    // Buffers made on resume and freed on suspend, as many plug-ins keep them.
+    if (!f.on) std::raise(SIGSEGV);
+#endif
     ++f.blocksSinceResume;
 #ifdef FAULT_LATE_DELAY
     if (f.blocksSinceResume == kBlocksBeforeDelayKnown) {

@@ -39,11 +39,13 @@ struct Lv2Fixture {
 #endif
 };
 
-LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
 #ifdef FAULT_CRASHES_ON_LOAD
     std::raise(SIGSEGV);
 #endif
-    return new Lv2Fixture;
+    auto* f = new Lv2Fixture;
+    f->core.rate = static_cast<float>(rate);
+    return f;
 }
 
 void connectPort(LV2_Handle handle, uint32_t port, void* data) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "fixture_paths.h"
 #include "host/formats/vst2/vst2_library.h"
@@ -39,7 +40,7 @@ TEST(ValidateChecks, AnEffectWithoutFaultsPassesEveryCheckInEitherFormat) {
 }
 
 struct FaultCase {
-    const char* fixture;
+    std::string fixture;
     const char* check;
     Verdict verdict;
     /// Parts of the reason that show the check found this fault and no other.
@@ -53,7 +54,7 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.fixture << " / " << c.check; }
 
 std::string faultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
-    std::string name = std::string(info.param.fixture) + "_" + info.param.check;
+    std::string name = info.param.fixture + "_" + info.param.check;
     for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     }
@@ -88,18 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"long_parameter_name", "identity", Verdict::Warn, {"name of parameter 0", "\"Loudness!\""}},
         FaultCase{"long_program_name", "identity", Verdict::Fail, {"name of program 0", "hosts' buffers hold 23"}},
         FaultCase{"unterminated_label", "identity", Verdict::Fail, {"label of parameter 0", "no terminator"}},
-        FaultCase{"crashes_on_long_block",
-                  "rates-blocks",
-                  Verdict::Fail,
-                  {kSegfaultEnding, "during: 4096-frame blocks at 8000 Hz"}},
+        // A VST 2.4 host never calls beyond the block size it announced, and
+        // validate announces the longest call it makes: nothing to crash on.
+        FaultCase{"crashes_on_long_block", "rates-blocks", Verdict::Pass, {"the longest announced"}},
         FaultCase{"hangs",
                   "rates-blocks",
                   Verdict::Fail,
                   {"hung: a call into the plug-in did not return within 5 s", "during: 7-frame blocks at 8000 Hz"},
                   5s},
-        FaultCase{
-            "block_edges", "rates-blocks", Verdict::Fail, {"1-frame blocks at 8000 Hz differ", "channel 1, frame 4"}},
-        FaultCase{"writes_on_empty", "odd-calls", Verdict::Fail, {"calls of 0 or -1 frames wrote into the output"}},
+        FaultCase{"block_edges",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to -18 dBFS",
+                   "still above -100 dBFS"}},
+        FaultCase{"writes_on_empty",
+                  "odd-calls",
+                  Verdict::Fail,
+                  {"calls of 0 frames wrote into the output at 44100 Hz in 256-frame blocks"}},
         FaultCase{"not_in_place", "odd-calls", Verdict::Fail, {"in-place processing differs"}},
         FaultCase{"one_frame_late",
                   "latency",
@@ -140,7 +146,22 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"instrument_allocates_on_note",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 1 of 20 process calls", "the first in the start-up settings, a call of 1 frame"}}),
+                  {"heap calls in 1 of 20 process calls", "the first in the start-up settings, a call of 1 frame"}},
+        // What no host does is tried apart and graded WARN, naming the call that crashed.
+        FaultCase{"crashes_on_negative_count",
+                  "odd-calls",
+                  Verdict::Warn,
+                  {"calls of -1 frames, which no host makes: ", kSegfaultEnding, "during: a call of -1 frames"}},
+        FaultCase{"crashes_while_off",
+                  "odd-calls",
+                  Verdict::Warn,
+                  {"processing while switched off", kSegfaultEnding, "during: processing before the first resume"}},
+        FaultCase{"crashes_while_off", "lifecycle", Verdict::Pass, {"suspend and resume between blocks"}},
+        FaultCase{"blows_up_below_rate",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"unusable output for finite input at 8000 Hz in 512-frame blocks", "3.4e+38 (+771 dBFS)"}},
+        FaultCase{"blows_up_below_rate", "lifecycle", Verdict::Pass, {"50 open/close cycles"}}),
     faultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/block_edges",
                   "rates-blocks",
                   Verdict::Fail,
-                  {"1-frame blocks at 8000 Hz differ", "channel 1, frame 4"}},
+                  {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to -18 dBFS",
+                   "still above -100 dBFS"}},
         FaultCase{"lv2/writes_on_empty", "odd-calls", Verdict::Fail, {"calls of 0 frames wrote into the output"}},
         FaultCase{"lv2/not_in_place", "odd-calls", Verdict::Fail, {"in-place processing differs"}},
         FaultCase{"lv2/reads_ports_on_activate",
@@ -231,7 +253,50 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/instrument_without_midi",
                   "rates-blocks",
                   Verdict::Pass,
-                  {"identical bit for bit; an instrument, run without notes: it has no MIDI event input"}}),
+                  {"the same within -100 dBFS; an instrument, run without notes: it has no MIDI event input"}},
+        FaultCase{"lv2/blows_up_below_rate",
+                  "rates-blocks",
+                  Verdict::Fail,
+                  {"unusable output for finite input at 8000 Hz in 512-frame blocks", "3.4e+38 (+771 dBFS)"}}),
+    faultCaseName);
+
+// What validate once called a fault: output that is not reproducible, rounding
+// between block patterns, a start-up ramp that follows the first block.
+INSTANTIATE_TEST_SUITE_P(
+    FalseAlarms, ValidateFaults,
+    ::testing::ValuesIn([] {
+        std::vector<FaultCase> cases;
+        for (const std::string format : {"", "lv2/"}) {
+            const auto fixture = [&](const char* name) { return format + name; };
+            const std::string unreproducible = "two new instances give different output for the same input";
+            cases.push_back({fixture("random_output"), "rates-blocks", Verdict::Warn,
+                             {unreproducible, "not reproducible, so block splits at 8000 Hz are not compared"}});
+            cases.push_back({fixture("random_output"), "odd-calls", Verdict::Warn,
+                             {unreproducible, "what odd calls do to it is not compared"}});
+            cases.push_back({fixture("rounds_at_block_edges"), "rates-blocks", Verdict::Pass, {"within -100 dBFS"}});
+            cases.push_back({fixture("fades_in_first_block"), "rates-blocks", Verdict::Warn,
+                             {"1-frame blocks at 8000 Hz differ from 512-frame blocks by up to",
+                              "agree within -100 dBFS after"}});
+            cases.push_back({fixture("fades_in_first_block"), "odd-calls", Verdict::Pass, {"calls of 0 frames"}});
+        }
+        cases.push_back({"lv2/random_output", "lifecycle", Verdict::Warn,
+                         {"not reproducible, so what activating again leaves is not compared"}});
+        return cases;
+    }()),
+    faultCaseName);
+
+// Finite output far beyond any gain a plug-in means is no audio either: every
+// check that renders fails it.
+INSTANTIATE_TEST_SUITE_P(
+    AbsurdLevels, ValidateFaults,
+    ::testing::ValuesIn([] {
+        std::vector<FaultCase> cases;
+        for (const char* check : {"lifecycle", "rates-blocks", "odd-calls", "silence", "parameters", "programs",
+                                  "junk", "threads", "realtime"}) {
+            cases.push_back({"lv2/outputs_huge", check, Verdict::Fail, {"unusable output", "1e+30 (+600 dBFS)"}});
+        }
+        return cases;
+    }()),
     faultCaseName);
 
 TEST(ValidateChecks, AnInstrumentIsGivenNotesWhereTheOutputMayFollowThem) {
