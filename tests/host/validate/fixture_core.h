@@ -27,6 +27,30 @@ constexpr int kNonFiniteSpacing = 100;  // every 100th sample NaN or infinite
 constexpr int kDecayStages = 32;
 #endif
 
+#ifdef FAULT_SMEARED_RESPONSE
+// A Butterworth low-pass at 0.09 of the rate (2 kHz at 22.05 kHz) after the delay:
+// its response starts at once and is strongest two frames later.
+constexpr float kLowPassB[3] = {0.0564461197f, 0.1128922394f, 0.0564461197f};
+constexpr float kLowPassA[2] = {-1.2246007591f, 0.4503852380f};
+#endif
+#ifdef FAULT_COMB_RESPONSE
+// A second, stronger tap kCombLag frames after the direct one.
+constexpr int kCombLag = 6;
+constexpr float kCombDirect = 0.5f;
+#endif
+
+#ifdef FAULT_BUSY_MOMENTS
+// One second of silence costs far more than the rest, a different second in each
+// instance: how a busy machine's bursts look to a timing of one plug-in.
+constexpr int kAssumedRate = 44100;
+constexpr int kBusySecondsCycle = 20;
+constexpr int kBusyWork = 20000;
+inline int nextInstanceNumber() {
+    static int count = 0;
+    return count++;
+}
+#endif
+
 struct Core {
     float gain = 0.5f;
     float line[kChannels][kLineLength] = {};
@@ -39,14 +63,29 @@ struct Core {
 #ifdef FAULT_DENORMALS
     float decay[kChannels][kDecayStages] = {};
 #endif
+#ifdef FAULT_SMEARED_RESPONSE
+    float lowPassIn[kChannels][2] = {};
+    float lowPassOut[kChannels][2] = {};
+#endif
+#ifdef FAULT_COMB_RESPONSE
+    float comb[kChannels][kCombLag] = {};
+    int combPosition = 0;
+#endif
+
+#ifdef FAULT_BUSY_MOMENTS
+    int busySecond = (3 * nextInstanceNumber() + 1) % kBusySecondsCycle;
+    long silentFrames = 0;
+#endif
 
     /// Forgets all audio: the delay line and every filter state.
     void clear() {
-        const int size = blockSize;
-        const float keptGain = gain;
-        *this = Core{};
-        blockSize = size;
-        gain = keptGain;
+        Core cleared;
+        cleared.blockSize = blockSize;
+        cleared.gain = gain;
+#ifdef FAULT_BUSY_MOMENTS
+        cleared.busySecond = busySecond;
+#endif
+        *this = cleared;
     }
 };
 
@@ -64,6 +103,21 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
 #ifdef FAULT_HANGS
     if (frames == 7) {
         for (;;) pause();
+    }
+#endif
+#ifdef FAULT_BUSY_MOMENTS
+    bool silent = true;
+    for (int c = 0; c < kChannels; ++c) {
+        for (int i = 0; i < frames; ++i) silent = silent && inputs[c][i] == 0.0f;
+    }
+    if (!silent) {
+        f.silentFrames = 0;
+    } else {
+        if (f.silentFrames / kAssumedRate == f.busySecond) {
+            volatile float work = 0.0f;
+            for (int k = 0; k < kBusyWork; ++k) work = work + 1.0f;
+        }
+        f.silentFrames += frames > 0 ? frames : 0;
     }
 #endif
 #ifdef FAULT_ALLOCATES
@@ -89,6 +143,24 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
             for (float& stage : f.decay[c]) signal = stage = 0.9f * stage + 0.01f * signal;
             outputs[c][i] = signal;
 #endif
+#ifdef FAULT_SMEARED_RESPONSE
+            float* x = f.lowPassIn[c];
+            float* y = f.lowPassOut[c];
+            const float direct = outputs[c][i];
+            const float filtered = kLowPassB[0] * direct + kLowPassB[1] * x[0] + kLowPassB[2] * x[1] -
+                                   kLowPassA[0] * y[0] - kLowPassA[1] * y[1];
+            x[1] = x[0];
+            x[0] = direct;
+            y[1] = y[0];
+            y[0] = filtered;
+            outputs[c][i] = filtered;
+#endif
+#ifdef FAULT_COMB_RESPONSE
+            float& combSlot = f.comb[c][f.combPosition];
+            const float direct = outputs[c][i];
+            outputs[c][i] = kCombDirect * direct + combSlot;
+            combSlot = direct;
+#endif
 #ifdef FAULT_BLOCK_EDGES
             if (i == 0) outputs[c][i] *= 0.5f;
 #endif
@@ -96,7 +168,16 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
             if (i % kNonFiniteSpacing == 0) outputs[c][i] = i % (2 * kNonFiniteSpacing) == 0 ? NAN : INFINITY;
 #endif
         }
+#ifdef FAULT_SUMS_INPUTS
+        // Both outputs carry both inputs, as a mixer or a reverb fed with L+R does.
+        const float sum = 0.5f * (outputs[0][i] + outputs[1][i]);
+        outputs[0][i] = sum;
+        outputs[1][i] = sum;
+#endif
         f.position = (f.position + 1) % kLineLength;
+#ifdef FAULT_COMB_RESPONSE
+        f.combPosition = (f.combPosition + 1) % kCombLag;
+#endif
     }
 }
 

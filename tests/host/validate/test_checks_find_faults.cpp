@@ -119,7 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"allocates",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 60 of 60 process calls", "the first in program 0"}}),
+                  {"heap calls in 60 of 60 process calls", "the first in program 0"}},
+        // What real plug-ins do that is no fault.
+        FaultCase{"smeared_response", "latency", Verdict::Pass, {"is the one reported: 4 frames at every rate"}},
+        FaultCase{"comb_response", "latency", Verdict::Pass, {"is the one reported: 4 frames at every rate"}},
+        FaultCase{"busy_moments", "silence", Verdict::Pass, {"silent/loud CPU at most"}},
+        FaultCase{"sums_inputs",
+                  "bad-samples",
+                  Verdict::Warn,
+                  {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}}),
     faultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,7 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/allocates",
                   "realtime",
                   Verdict::Fail,
-                  {"heap calls in 60 of 60 process calls", "the first in preset 0"}}),
+                  {"heap calls in 60 of 60 process calls", "the first in preset 0"}},
+        FaultCase{"lv2/smeared_response", "latency", Verdict::Pass, {"is the one reported: 4 frames at every rate"}},
+        FaultCase{"lv2/comb_response", "latency", Verdict::Pass, {"is the one reported: 4 frames at every rate"}},
+        FaultCase{"lv2/busy_moments", "silence", Verdict::Pass, {"silent/loud CPU at most"}},
+        FaultCase{"lv2/sums_inputs",
+                  "bad-samples",
+                  Verdict::Warn,
+                  {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}}),
     faultCaseName);
 
 TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {
