@@ -41,6 +41,7 @@ struct Found {
     int reported = 0;
     int onset = 0;
     int strongest = 0;
+    int earliest = 0;
 
     auto operator<=>(const Found&) const = default;
 };
@@ -158,29 +159,36 @@ CheckResult checkLatency(const CheckContext& context) {
             if (m.estimate) weakestCorrelation = std::min(weakestCorrelation, m.estimate->linearShare);
             continue;
         }
-        const Found key{m.reported, m.estimate->onset, m.estimate->frames};
+        const Found key{m.reported, m.estimate->onset, m.estimate->frames, m.estimate->earliest};
         byResult[key].push_back(rate);
         fractional[key] = m.estimate->fractionalFrames;
     }
 
-    std::string matching;  // "40 frames at 8000 Hz, 110 frames at 22050 Hz"
+    std::map<int, std::vector<float>> matchingRates;  // by the delay reported
     for (const auto& [key, rates] : byResult) {
-        const auto [reported, onset, strongest] = key;
+        const auto [reported, onset, strongest, earliest] = key;
         const std::string strongestText =
             strongest == onset ? " (" + fixedNumber(fractional[key], 2) + " between frames)"
+            : earliest < onset ? " (rising gradually to the strongest at " + fixedNumber(fractional[key], 2) + ")"
                                : " (strongest at " + fixedNumber(fractional[key], 2) + ")";
         const std::string text = "reports " + counted(reported, "frame") + ", measures " + std::to_string(onset) +
                                  strongestText + " " + ratesText(rates);
         findings.note(text);
         // Too few frames reported against the start, too many against the strongest lag.
-        const int error = reported < onset ? reported - onset : std::max(reported - strongest, 0);
+        const int error = reported < earliest ? reported - earliest : std::max(reported - strongest, 0);
         if (error == 0) {
-            matching += (matching.empty() ? "" : ", ") + counted(reported, "frame") + " " + ratesText(rates);
+            auto& sameDelay = matchingRates[reported];
+            sameDelay.insert(sameDelay.end(), rates.begin(), rates.end());
         } else if (std::abs(error) <= kToleratedError) {
             findings.warn(text + ": " + counted(std::abs(error), "frame") + " too " + (error > 0 ? "many" : "few"));
         } else {
             findings.fail(text + ": off by " + counted(error, "frame"));
         }
+    }
+    std::string matching;  // "40 frames at 8000 Hz, 110 frames at 22050 Hz"
+    for (auto& [reported, rates] : matchingRates) {
+        std::sort(rates.begin(), rates.end());
+        matching += (matching.empty() ? "" : ", ") + counted(reported, "frame") + " " + ratesText(rates);
     }
     if (!refusedRates.empty()) {
         findings.fail(firstRefusal + ": no host can compensate it; so " + ratesText(refusedRates));

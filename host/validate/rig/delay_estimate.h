@@ -14,6 +14,10 @@ struct DelayEstimate {
     /// The first lag at which the response rises clearly above the noise floor:
     /// the delay a host compensates.
     int onset = 0;
+    /// The earliest lag the response may start at. The onset where it starts at once,
+    /// as a plain delay's does; where it rises gradually, its first frames lie below
+    /// what noise lets one see, and the start is placed no closer than the rise.
+    int earliest = 0;
     /// The lag of the strongest response, at or after the onset.
     int frames = 0;
     /// The strongest lag refined between frames by a parabola through its neighbours.

@@ -50,6 +50,7 @@ TEST_P(DelayEstimates, FindTheDelay) {
     ASSERT_TRUE(estimate);
     EXPECT_EQ(estimate->frames, c.delay);
     EXPECT_EQ(estimate->onset, c.delay);
+    EXPECT_EQ(estimate->earliest, c.delay);  // a plain delay starts at once
     EXPECT_GT(estimate->correlation * c.correlationSign, 0.9);
 }
 
@@ -102,7 +103,8 @@ TEST_P(ResponsesWithoutDelay, StartAtLagZero) {
     const std::vector<float> x = noise(5);
     const auto estimate = estimateDelay(x, filtered(x, c.taps), kWarmUp, kWindow, kMaxLag);
     ASSERT_TRUE(estimate);
-    EXPECT_EQ(estimate->onset, 0);
+    EXPECT_EQ(estimate->earliest, 0);
+    EXPECT_LE(estimate->onset, 1);
     EXPECT_EQ(estimate->frames, c.strongest);
     EXPECT_GT(estimate->linearShare, 0.9);
 }
