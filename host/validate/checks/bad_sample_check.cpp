@@ -180,13 +180,16 @@ CheckResult checkBadSamples(const CheckContext& context) {
                     } else if (damage->recovery > recoveryLimit) {
                         findings.fail(reach + " and takes " + durationText(damage->recovery) +
                                       " of finite input to clear there");
-                    } else if (*coupled) {
+                    } else {
+                        // Gone again as soon as the input is: no state kept it. A mixer
+                        // whose gain from channel 1 to 2 is 0 still passes 0 x NaN.
                         slowestRecovery = std::max(slowestRecovery, damage->recovery);
-                        findings.warn(reach + ", which the plug-in mixes channel 1 into by design; finite again " +
+                        findings.warn(reach +
+                                      (*coupled ? ", which the plug-in mixes channel 1 into by design"
+                                                : ", though channel 1's audio does not reach it (a mix with a gain of 0?)") +
+                                      "; finite again " +
                                       (damage->recovery == 0 ? std::string("with the input")
                                                              : "after " + durationText(damage->recovery)));
-                    } else {
-                        findings.fail(reach + ", which channel 1's audio never reaches");
                     }
                 } else if (auto change = firstDifferenceIn(expected.channel(kOtherChannel), other);
                            change && !*coupled) {

@@ -51,6 +51,12 @@ inline int nextInstanceNumber() {
 }
 #endif
 
+#ifdef FAULT_LONG_ECHO
+// An echo of the input, without feedback, this many frames later: what one block
+// leaves in it comes out long after, once.
+constexpr int kEchoLength = 2000;
+#endif
+
 struct Core {
     float gain = 0.5f;
     float line[kChannels][kLineLength] = {};
@@ -72,6 +78,10 @@ struct Core {
     int combPosition = 0;
 #endif
 
+#ifdef FAULT_LONG_ECHO
+    float echo[kChannels][kEchoLength] = {};
+    int echoPosition = 0;
+#endif
 #ifdef FAULT_BUSY_MOMENTS
     int busySecond = (3 * nextInstanceNumber() + 1) % kBusySecondsCycle;
     long silentFrames = 0;
@@ -173,6 +183,19 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
         const float sum = 0.5f * (outputs[0][i] + outputs[1][i]);
         outputs[0][i] = sum;
         outputs[1][i] = sum;
+#endif
+#ifdef FAULT_LONG_ECHO
+        for (int c = 0; c < kChannels; ++c) {
+            float& echoSlot = f.echo[c][f.echoPosition];
+            const float echoed = echoSlot;
+            echoSlot = f.gain * outputs[c][i];
+            outputs[c][i] += 0.5f * echoed;
+        }
+        f.echoPosition = (f.echoPosition + 1) % kEchoLength;
+#endif
+#ifdef FAULT_MIXES_WITH_ZERO_GAIN
+        // A matrix mixer's crossing at a gain of 0: silent for audio, not for NaN.
+        outputs[1][i] += 0.0f * outputs[0][i];
 #endif
         f.position = (f.position + 1) % kLineLength;
 #ifdef FAULT_COMB_RESPONSE

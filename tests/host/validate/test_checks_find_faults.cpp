@@ -127,7 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"sums_inputs",
                   "bad-samples",
                   Verdict::Warn,
-                  {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}}),
+                  {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}},
+        FaultCase{"ignores_rename", "programs", Verdict::Warn, {"keeps its name \"Program 1\" when renamed"}},
+        FaultCase{"mixes_with_zero_gain",
+                  "bad-samples",
+                  Verdict::Warn,
+                  {"reaches channel 2", "channel 1's audio does not reach it", "finite again after 4 frames"}}),
     faultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +205,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/sums_inputs",
                   "bad-samples",
                   Verdict::Warn,
-                  {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}}),
+                  {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}},
+        FaultCase{"lv2/mixes_with_zero_gain",
+                  "bad-samples",
+                  Verdict::Warn,
+                  {"reaches channel 2", "channel 1's audio does not reach it", "finite again after 4 frames"}},
+        // Each control judged on its own, not on what the one before left in the echo.
+        FaultCase{"lv2/long_echo", "parameters", Verdict::Pass, {"each from a fresh instance"}},
+        FaultCase{"lv2/crashes_on_infinite_control",
+                  "parameters",
+                  Verdict::Warn,
+                  {"with control gain at inf (+infinity), at 44100 Hz the plug-in crashed"}},
+        FaultCase{"lv2/range_in_rates", "identity", Verdict::Pass, {"sound ranges"}},
+        FaultCase{"lv2/range_in_rates", "parameters", Verdict::Pass, {"swept over 100 steps"}}),
     faultCaseName);
 
 TEST(ValidateChecks, APluginThatCrashesWhileLoadingIsReportedWithTheStep) {
