@@ -3,15 +3,21 @@
 // or bring non-finite values into the audio. VST 2.4 allows the changes during a
 // process call; LV2 ports are the host's memory that `run` reads, so its hosts
 // write them from the other thread only between runs, which is what is done here.
+// When the output breaks, the program and values in force then are set again on a
+// fresh instance run on one thread, so that a fault of the values themselves is
+// not blamed on threading.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/validate/rig/audio_rig.h"
 #include "host/validate/checks/checks.h"
+#include "host/validate/rig/parameter_values.h"
 
 namespace {
 
@@ -22,6 +28,40 @@ constexpr int kBlockLength = 128;
 constexpr int kParameterCallsPerProgramChange = 8;
 
 enum class ParameterCall { Set, Read, ReadDisplay, Count };
+
+// Blocks processed on one thread once the same values are set again.
+constexpr int kReplayBlocks = 1000;
+
+/// The program the second thread chose last and the values it set last, each
+/// parameter once, in the order they were last set.
+struct ValuesInForce {
+    std::optional<int> program;
+    std::vector<ParameterValue> values;
+
+    void set(ParameterValue value) {
+        std::erase_if(values, [&](const ParameterValue& v) { return v.index == value.index; });
+        values.push_back(value);
+    }
+};
+
+/// Written by the second thread; copied by the audio thread when the output breaks.
+struct ChangeRecord {
+    std::mutex lock;
+    ValuesInForce inForce;
+
+    void choose(int program) {
+        const std::lock_guard held(lock);
+        inForce.program = program;
+    }
+    void set(ParameterValue value) {
+        const std::lock_guard held(lock);
+        inForce.set(value);
+    }
+    ValuesInForce snapshot() {
+        const std::lock_guard held(lock);
+        return inForce;
+    }
+};
 
 /// Held around each change, and around each process call where the format keeps
 /// changes out of them.
@@ -37,7 +77,7 @@ struct ChangeGate {
 
 /// The second thread: random changes and reads until told to stop.
 void changeRandomly(Plugin& instance, uint64_t seed, ChangeGate& gate, const std::atomic<bool>& stop,
-                    std::atomic<long>& changes) {
+                    std::atomic<long>& changes, ChangeRecord& record) {
     SeededRandom random(seed, "threads: control");
     const int params = instance.parameterCount();
     const int programs = instance.programCount();
@@ -46,12 +86,15 @@ void changeRandomly(Plugin& instance, uint64_t seed, ChangeGate& gate, const std
         {
             const auto held = gate.enter();
             if (programs > 0 && (params == 0 || random.between(0, kParameterCallsPerProgramChange) == 0)) {
-                instance.selectProgram(static_cast<int>(random.between(0, programs - 1)));
+                const auto program = static_cast<int>(random.between(0, programs - 1));
+                instance.selectProgram(program);
+                record.choose(program);
             } else {
                 const auto param = static_cast<int>(random.between(0, params - 1));
                 switch (static_cast<ParameterCall>(random.between(0, static_cast<int>(ParameterCall::Count) - 1))) {
                     case ParameterCall::Set:
                         setParameterFraction(instance, param, random.unit());
+                        record.set({param, instance.parameter(param)});
                         break;
                     case ParameterCall::Read:
                         instance.parameter(param);
@@ -66,6 +109,27 @@ void changeRandomly(Plugin& instance, uint64_t seed, ChangeGate& gate, const std
         // Lets the audio thread in between changes when they share the gate.
         if (gate.betweenCallsOnly) std::this_thread::yield();
     }
+}
+
+std::string valuesText(const Plugin& instance, const ValuesInForce& inForce) {
+    std::string text = inForce.program ? "program " + std::to_string(*inForce.program) + " chosen last" : "";
+    if (!inForce.values.empty()) text += (text.empty() ? "" : "; ") + parameterValuesText(instance, inForce.values);
+    return text.empty() ? "no changes yet" : text;
+}
+
+/// Sets the same program and values on a fresh instance and processes on one
+/// thread; whether the output breaks there too.
+bool breaksOnOneThread(const CheckContext& context, const ValuesInForce& inForce, const AudioBuffer& input) {
+    auto instance = startInstance(context, {kReferenceRate, kBlockLength, std::nullopt});
+    if (inForce.program) instance->selectProgram(*inForce.program);
+    for (const ParameterValue& value : inForce.values) instance->setParameter(value.index, value.value);
+    AudioBuffer output = outputBufferFor(*instance, kBlockLength);
+    for (int block = 0; block < kReplayBlocks; ++block) {
+        AudioBuffer source = input;
+        processSpan(*instance, source, output, 0, kBlockLength);
+        if (firstNonFinite(output)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -88,9 +152,12 @@ CheckResult checkThreads(const CheckContext& context) {
     context.step("processing while a second thread changes parameters and programs");
     std::atomic<bool> stop{false};
     std::atomic<long> changes{0};
+    ChangeRecord record;
     std::thread control(changeRandomly, std::ref(*instance), context.seed, std::ref(gate), std::cref(stop),
-                        std::ref(changes));
+                        std::ref(changes), std::ref(record));
     long blocks = 0;
+    std::optional<ValuesInForce> atFault;
+    std::string fault;
     const auto end = std::chrono::steady_clock::now() + kDuration;
     while (std::chrono::steady_clock::now() < end) {
         source = input;  // what the plug-in gets must not depend on what it did to the last block
@@ -100,13 +167,25 @@ CheckResult checkThreads(const CheckContext& context) {
         }
         ++blocks;
         if (auto bad = firstNonFinite(output)) {
-            findings.fail("non-finite output in block " + std::to_string(blocks) + " while a second thread made " +
-                          "changes, " + describePosition(*bad));
+            atFault = record.snapshot();
+            fault = "non-finite output in block " + std::to_string(blocks) + " at " +
+                    std::to_string(static_cast<long>(kReferenceRate)) + " Hz while a second thread made changes, " +
+                    describePosition(*bad);
             break;
         }
     }
     stop.store(true, std::memory_order_relaxed);
     control.join();
+    if (atFault) {
+        context.step("the same values again on one thread");
+        const std::string values = " (in force: " + valuesText(*instance, *atFault) + ")";
+        if (breaksOnOneThread(context, *atFault, input)) {
+            findings.fail(fault + values + "; the same values on one thread break the output too: a fault of " +
+                          "these in-range values, not of threading");
+        } else {
+            findings.fail(fault + values + "; the same values on one thread keep the output finite");
+        }
+    }
 
     return findings.result(std::to_string(kDuration.count()) + " s: " + std::to_string(blocks) + " blocks of " +
                            std::to_string(kBlockLength) + " frames while a second thread made " +

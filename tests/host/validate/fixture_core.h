@@ -171,6 +171,9 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
             outputs[c][i] = kCombDirect * direct + combSlot;
             combSlot = direct;
 #endif
+#ifdef FAULT_NAN_AT_HIGH_GAIN
+            if (f.gain > 0.9f) outputs[c][i] = NAN;  // a value in range the plug-in cannot take
+#endif
 #ifdef FAULT_BLOCK_EDGES
             if (i == 0) outputs[c][i] *= 0.5f;
 #endif

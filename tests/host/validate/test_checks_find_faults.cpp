@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad-samples",
                   Verdict::Warn,
                   {"NaN on channel 1", "reaches channel 2", "mixes channel 1 into by design"}},
+        FaultCase{"nan_at_high_gain",
+                  "threads",
+                  Verdict::Fail,
+                  {"in force: ", "\"Gain\" = 0.9", "not of threading"}},
         FaultCase{"ignores_rename", "programs", Verdict::Warn, {"keeps its name \"Program 1\" when renamed"}},
         FaultCase{"mixes_with_zero_gain",
                   "bad-samples",
@@ -216,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "parameters",
                   Verdict::Warn,
                   {"with control gain at inf (+infinity), at 44100 Hz the plug-in crashed"}},
+        FaultCase{"lv2/nan_at_high_gain", "threads", Verdict::Fail, {"in force: ", "gain = ", "not of threading"}},
         FaultCase{"lv2/range_in_rates", "identity", Verdict::Pass, {"sound ranges"}},
         FaultCase{"lv2/range_in_rates", "parameters", Verdict::Pass, {"swept over 100 steps"}}),
     faultCaseName);
