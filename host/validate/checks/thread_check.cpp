@@ -29,7 +29,10 @@ constexpr int kParameterCallsPerProgramChange = 8;
 
 enum class ParameterCall { Set, Read, ReadDisplay, Count };
 
-// Blocks processed on one thread once the same values are set again.
+// Changes remembered for making them again on one thread; beyond this many, only
+// the values in force at the fault are set again (a bound on the memory taken).
+constexpr std::size_t kMostChangesReplayed = 1 << 20;
+// Blocks processed on one thread once the values in force are set again.
 constexpr int kReplayBlocks = 1000;
 
 /// The program the second thread chose last and the values it set last, each
@@ -44,18 +47,37 @@ struct ValuesInForce {
     }
 };
 
+/// One change and the number of blocks processed before it was made.
+struct TimedChange {
+    long block = 0;
+    std::optional<int> program;
+    ParameterValue parameter;
+};
+
 /// Written by the second thread; copied by the audio thread when the output breaks.
 struct ChangeRecord {
     std::mutex lock;
     ValuesInForce inForce;
+    std::vector<TimedChange> changes;
+    bool complete = true;  // every change is in `changes`
+    const std::atomic<long>* blocks = nullptr;
 
     void choose(int program) {
         const std::lock_guard held(lock);
         inForce.program = program;
+        remember({blocks->load(std::memory_order_relaxed), program, {}});
     }
     void set(ParameterValue value) {
         const std::lock_guard held(lock);
         inForce.set(value);
+        remember({blocks->load(std::memory_order_relaxed), std::nullopt, value});
+    }
+    void remember(const TimedChange& change) {
+        if (changes.size() < kMostChangesReplayed) {
+            changes.push_back(change);
+        } else {
+            complete = false;
+        }
     }
     ValuesInForce snapshot() {
         const std::lock_guard held(lock);
@@ -117,9 +139,33 @@ std::string valuesText(const Plugin& instance, const ValuesInForce& inForce) {
     return text.empty() ? "no changes yet" : text;
 }
 
-/// Sets the same program and values on a fresh instance and processes on one
+void apply(Plugin& instance, const TimedChange& change) {
+    if (change.program) {
+        instance.selectProgram(*change.program);
+    } else {
+        instance.setParameter(change.parameter.index, change.parameter.value);
+    }
+}
+
+/// Makes the same changes between the same blocks on a fresh instance, on one
+/// thread, up to the block that broke; whether the output breaks there too.
+bool breaksReplayed(const CheckContext& context, const std::vector<TimedChange>& changes, long faultBlock,
+                    const AudioBuffer& input) {
+    auto instance = startInstance(context, {kReferenceRate, kBlockLength, std::nullopt});
+    AudioBuffer output = outputBufferFor(*instance, kBlockLength);
+    auto next = changes.begin();
+    for (long block = 0; block < faultBlock; ++block) {
+        for (; next != changes.end() && next->block <= block; ++next) apply(*instance, *next);
+        AudioBuffer source = input;
+        processSpan(*instance, source, output, 0, kBlockLength);
+        if (firstNonFinite(output)) return true;
+    }
+    return false;
+}
+
+/// Sets the program and values in force on a fresh instance and processes on one
 /// thread; whether the output breaks there too.
-bool breaksOnOneThread(const CheckContext& context, const ValuesInForce& inForce, const AudioBuffer& input) {
+bool breaksWithValuesInForce(const CheckContext& context, const ValuesInForce& inForce, const AudioBuffer& input) {
     auto instance = startInstance(context, {kReferenceRate, kBlockLength, std::nullopt});
     if (inForce.program) instance->selectProgram(*inForce.program);
     for (const ParameterValue& value : inForce.values) instance->setParameter(value.index, value.value);
@@ -152,11 +198,14 @@ CheckResult checkThreads(const CheckContext& context) {
     context.step("processing while a second thread changes parameters and programs");
     std::atomic<bool> stop{false};
     std::atomic<long> changes{0};
+    std::atomic<long> blocksDone{0};
     ChangeRecord record;
+    record.blocks = &blocksDone;
     std::thread control(changeRandomly, std::ref(*instance), context.seed, std::ref(gate), std::cref(stop),
                         std::ref(changes), std::ref(record));
     long blocks = 0;
     std::optional<ValuesInForce> atFault;
+    long faultBlock = 0;
     std::string fault;
     const auto end = std::chrono::steady_clock::now() + kDuration;
     while (std::chrono::steady_clock::now() < end) {
@@ -166,8 +215,10 @@ CheckResult checkThreads(const CheckContext& context) {
             processSpan(*instance, source, output, 0, kBlockLength);
         }
         ++blocks;
+        blocksDone.store(blocks, std::memory_order_relaxed);
         if (auto bad = firstNonFinite(output)) {
             atFault = record.snapshot();
+            faultBlock = blocks;
             fault = "non-finite output in block " + std::to_string(blocks) + " at " +
                     std::to_string(static_cast<long>(kReferenceRate)) + " Hz while a second thread made changes, " +
                     describePosition(*bad);
@@ -177,13 +228,25 @@ CheckResult checkThreads(const CheckContext& context) {
     stop.store(true, std::memory_order_relaxed);
     control.join();
     if (atFault) {
-        context.step("the same values again on one thread");
         const std::string values = " (in force: " + valuesText(*instance, *atFault) + ")";
-        if (breaksOnOneThread(context, *atFault, input)) {
-            findings.fail(fault + values + "; the same values on one thread break the output too: a fault of " +
-                          "these in-range values, not of threading");
+        // Changes made during a process call are replayed before the next block:
+        // on one thread that is as close as they come.
+        std::erase_if(record.changes, [&](const TimedChange& change) { return change.block >= faultBlock; });
+        context.step("the same values again on one thread");
+        std::string oneThread;
+        if (breaksWithValuesInForce(context, *atFault, input)) {
+            oneThread = "the values in force break the output on one thread too";
+        } else if (record.complete) {
+            context.step("the same changes between the same blocks again on one thread");
+            if (breaksReplayed(context, record.changes, faultBlock, input)) {
+                oneThread = "the same changes between the same blocks break the output on one thread too";
+            }
+        }
+        if (!oneThread.empty()) {
+            findings.fail(fault + values + "; " + oneThread + ": a fault of these in-range values, not of threading");
         } else {
-            findings.fail(fault + values + "; the same values on one thread keep the output finite");
+            findings.fail(fault + values + "; the same " + (record.complete ? "changes" : "values") +
+                          " on one thread keep the output finite");
         }
     }
 
