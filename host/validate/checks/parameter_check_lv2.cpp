@@ -5,8 +5,10 @@
 // the value is back in range: output that stays broken is a fault, as a NaN kept
 // for good in the bad-samples check is. Infinity and NaN come only from a host
 // with a fault of its own, so what they break, a crash included, is worth knowing,
-// no more. Every control and every odd value starts from a fresh instance, so that
-// what one value leaves in a delay line is never blamed on the next.
+// no more. Every control starts from a fresh instance, and after each odd value the
+// default runs until the output has settled, so that what one value leaves in a
+// delay line is never blamed on the next.
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,9 @@ constexpr int kSweepBlock = 32;
 // After a value out of range, finite input for this long with the default back
 // must bring finite output back, as it must after a NaN on the input.
 constexpr double kRecoverySeconds = 1.0;
+// Output finite for this long in a row counts as recovered: what a delay line kept
+// has come out by then, and a NaN kept in a feedback path never lets it happen.
+constexpr double kSettledSeconds = 0.1;
 // Infinity and NaN are tried in a process of their own, so that a crash or a hang
 // they cause is graded as what they are; a healthy plug-in needs a fraction of this.
 constexpr auto kOwnProcessTimeout = std::chrono::seconds(60);
@@ -102,14 +108,16 @@ bool sweep(Findings& findings, Runner& runner, int index) {
     return true;
 }
 
-/// What one odd value did to a fresh instance.
+/// What one odd value did to the instance.
 struct OddOutcome {
     std::optional<SamplePosition> during;  // the first non-finite sample while it was set
     bool kept = false;                     // still non-finite at the end of the recovery
 };
 
-OddOutcome tryOddValue(const CheckContext& context, const AudioBuffer& input, int index, float value) {
-    Runner runner(context, input);
+/// Sets `value`, runs a block, then runs the default back until the output has been
+/// finite for kSettledSeconds in a row (whatever a delay line kept has come out) or
+/// kRecoverySeconds have passed.
+OddOutcome tryOddValue(Runner& runner, int index, float value) {
     Lv2Plugin& instance = runner.instance();
     const float defaultValue = instance.parameterInfo(index).defaultValue;
     OddOutcome outcome;
@@ -118,68 +126,116 @@ OddOutcome tryOddValue(const CheckContext& context, const AudioBuffer& input, in
     outcome.during = runner.nonFinite(kAnnouncedBlockSize);
     instance.setParameter(index, defaultValue);
     const auto blocks = static_cast<int>(kRecoverySeconds * kReferenceRate) / kAnnouncedBlockSize;
-    for (int block = 0; block < blocks; ++block) {
+    const auto settled = static_cast<int>(kSettledSeconds * kReferenceRate) / kAnnouncedBlockSize;
+    int finiteInARow = 0;
+    for (int block = 0; block < blocks && finiteInARow < settled; ++block) {
         runner.run(index, kAnnouncedBlockSize);
         outcome.kept = runner.nonFinite(kAnnouncedBlockSize).has_value();
+        finiteInARow = outcome.kept ? 0 : finiteInARow + 1;
     }
     return outcome;
 }
 
-// An outcome crosses from a child process as one line: "K" kept or "-", then the
+// Outcomes cross from a child process one a line: "K" kept or "-", then the
 // channel and frame of the first non-finite sample while the value was set, if any.
 std::string encode(const OddOutcome& outcome) {
     char text[64];
     if (outcome.during) {
-        std::snprintf(text, sizeof text, "%c %d %zu", outcome.kept ? 'K' : '-', outcome.during->channel,
+        std::snprintf(text, sizeof text, "%c %d %zu\n", outcome.kept ? 'K' : '-', outcome.during->channel,
                       outcome.during->frame);
     } else {
-        std::snprintf(text, sizeof text, "%c", outcome.kept ? 'K' : '-');
+        std::snprintf(text, sizeof text, "%c\n", outcome.kept ? 'K' : '-');
     }
     return text;
 }
 
-OddOutcome decode(const std::string& text) {
-    OddOutcome outcome;
-    outcome.kept = text.starts_with("K");
-    int channel = 0;
-    std::size_t frame = 0;
-    if (std::sscanf(text.c_str() + 1, "%d %zu", &channel, &frame) == 2) outcome.during = SamplePosition{channel, frame};
-    return outcome;
+std::vector<OddOutcome> decode(const std::string& text) {
+    std::vector<OddOutcome> outcomes;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        OddOutcome outcome;
+        outcome.kept = line.starts_with("K");
+        int channel = 0;
+        std::size_t frame = 0;
+        if (std::sscanf(line.c_str() + 1, "%d %zu", &channel, &frame) == 2) outcome.during = SamplePosition{channel, frame};
+        outcomes.push_back(outcome);
+    }
+    return outcomes;
+}
+
+std::string oddLabel(const ParameterInfo& port, const OddValue& odd) {
+    return controlLabel(port) + " at " + shortNumber(odd.value(port)) + " (" + odd.name + "), " + rateText();
+}
+
+/// Tries `odds` in order on one fresh instance, made afresh after a value that
+/// broke it for good, announcing each as a step.
+std::vector<OddOutcome> tryOddValues(const CheckContext& context, const AudioBuffer& input, int index,
+                                     const ParameterInfo& port, const std::vector<const OddValue*>& odds,
+                                     const StepCallback& step) {
+    auto runner = std::make_unique<Runner>(context, input);
+    std::vector<OddOutcome> outcomes;
+    for (const OddValue* odd : odds) {
+        step(oddLabel(port, *odd));
+        outcomes.push_back(tryOddValue(*runner, index, odd->value(port)));
+        if (outcomes.back().kept) runner = std::make_unique<Runner>(context, input);
+    }
+    return outcomes;
+}
+
+void judgeOutcome(Findings& findings, const std::string& what, bool finite, const OddOutcome& outcome) {
+    if (outcome.kept) {
+        const std::string text = "after " + what + " the output stays non-finite through " +
+                                 shortNumber(kRecoverySeconds) + " s of the default value";
+        if (finite) {
+            findings.fail(text);
+        } else {
+            findings.warn(text);
+        }
+    } else if (outcome.during && finite) {
+        findings.warn("non-finite output with " + what + " (recovers), " + describePosition(*outcome.during));
+    } else if (outcome.during) {
+        findings.note("non-finite output with " + what + " (recovers)");
+    }
 }
 
 void judgeOddValues(Findings& findings, const CheckContext& context, const AudioBuffer& input, int index,
                     const ParameterInfo& port) {
-    for (const OddValue& odd : kOddValues) {
-        const float value = odd.value(port);
-        const std::string what = controlLabel(port) + " at " + shortNumber(value) + " (" + odd.name + "), " + rateText();
-        context.step(what);
-        OddOutcome outcome;
-        if (odd.finite) {
-            outcome = tryOddValue(context, input, index, value);
-        } else {
-            const ChildOutcome child = runInChild(
-                [&](const StepCallback&) { return encode(tryOddValue(context, input, index, value)); },
-                ChildSettings{std::chrono::duration_cast<std::chrono::milliseconds>(kOwnProcessTimeout)});
-            if (child.end != ChildOutcome::End::Finished) {
-                findings.warn("with " + what + " the plug-in " +
-                              (child.end == ChildOutcome::End::Threw ? "threw " + child.text : child.failure));
-                continue;
+    std::vector<const OddValue*> finite;
+    std::vector<const OddValue*> pending;  // infinity and NaN
+    for (const OddValue& odd : kOddValues) (odd.finite ? finite : pending).push_back(&odd);
+
+    const StepCallback step = [&](std::string_view what) { context.step(what); };
+    const auto finiteOutcomes = tryOddValues(context, input, index, port, finite, step);
+    for (std::size_t i = 0; i < finite.size(); ++i) {
+        judgeOutcome(findings, oddLabel(port, *finite[i]), true, finiteOutcomes[i]);
+    }
+
+    // In a child process, tried again without the value that crashed it until none does.
+    while (!pending.empty()) {
+        context.step("infinite and NaN values of " + controlLabel(port) + " in a process of their own");
+        const ChildOutcome child = runInChild(
+            [&](const StepCallback& childStep) {
+                std::string text;
+                for (const OddOutcome& outcome : tryOddValues(context, input, index, port, pending, childStep)) {
+                    text += encode(outcome);
+                }
+                return text;
+            },
+            ChildSettings{std::chrono::duration_cast<std::chrono::milliseconds>(kOwnProcessTimeout)});
+        if (child.end == ChildOutcome::End::Finished) {
+            const std::vector<OddOutcome> outcomes = decode(child.text);
+            for (std::size_t i = 0; i < pending.size() && i < outcomes.size(); ++i) {
+                judgeOutcome(findings, oddLabel(port, *pending[i]), false, outcomes[i]);
             }
-            outcome = decode(child.text);
+            break;
         }
-        if (outcome.kept) {
-            const std::string text = "after " + what + " the output stays non-finite through " +
-                                     shortNumber(kRecoverySeconds) + " s of the default value";
-            if (odd.finite) {
-                findings.fail(text);
-            } else {
-                findings.warn(text);
-            }
-        } else if (outcome.during && odd.finite) {
-            findings.warn("non-finite output with " + what + " (recovers), " + describePosition(*outcome.during));
-        } else if (outcome.during) {
-            findings.note("non-finite output with " + what + " (recovers)");
-        }
+        auto culprit = std::find_if(pending.begin(), pending.end(),
+                                    [&](const OddValue* odd) { return oddLabel(port, *odd) == child.lastStep; });
+        if (culprit == pending.end()) culprit = pending.begin();  // it died making the instance
+        findings.warn("with " + oddLabel(port, **culprit) + " the plug-in " +
+                      (child.end == ChildOutcome::End::Threw ? "threw " + child.text : child.failure));
+        pending.erase(culprit);
     }
 }
 
@@ -198,5 +254,5 @@ std::string lv2ControlSweep(Findings& findings, const CheckContext& context, See
     }
     return counted(count, "control input") + " swept over " + std::to_string(kSweepSteps) +
            " steps of their ranges (ports left as written, output finite), then below, above, infinite and NaN, "
-           "each from a fresh instance (output finite again once back in range)";
+           "each control on a fresh instance (output finite again once back in range)";
 }
