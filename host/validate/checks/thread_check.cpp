@@ -153,14 +153,23 @@ bool breaksReplayed(const CheckContext& context, const std::vector<TimedChange>&
                     const AudioBuffer& input) {
     auto instance = startInstance(context, {kReferenceRate, kBlockLength, std::nullopt});
     AudioBuffer output = outputBufferFor(*instance, kBlockLength);
-    auto next = changes.begin();
-    for (long block = 0; block < faultBlock; ++block) {
-        for (; next != changes.end() && next->block <= block; ++next) apply(*instance, *next);
+    const auto processBlock = [&] {
         AudioBuffer source = input;
         processSpan(*instance, source, output, 0, kBlockLength);
-        if (firstNonFinite(output)) return true;
+        return firstNonFinite(output).has_value();
+    };
+    auto next = changes.begin();
+    for (long block = 0; block + 1 < faultBlock; ++block) {
+        for (; next != changes.end() && next->block <= block; ++next) apply(*instance, *next);
+        if (processBlock()) return true;
     }
-    return false;
+    // The changes made while the broken block was processed met it at some point
+    // in between: each is tried with a block of its own.
+    for (; next != changes.end(); ++next) {
+        apply(*instance, *next);
+        if (processBlock()) return true;
+    }
+    return processBlock();
 }
 
 /// Sets the program and values in force on a fresh instance and processes on one

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"nan_at_high_gain",
                   "threads",
                   Verdict::Fail,
-                  {"in force: ", "\"Gain\" = 0.9", "not of threading"}},
+                  {"in force: ", "\"Gain\" = ", "not of threading"}},
         FaultCase{"ignores_rename", "programs", Verdict::Warn, {"keeps its name \"Program 1\" when renamed"}},
         FaultCase{"mixes_with_zero_gain",
                   "bad-samples",
