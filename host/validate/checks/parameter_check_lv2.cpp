@@ -5,9 +5,9 @@
 // the value is back in range: output that stays broken is a fault, as a NaN kept
 // for good in the bad-samples check is. Infinity and NaN come only from a host
 // with a fault of its own, so what they break, a crash included, is worth knowing,
-// no more. Every control starts from a fresh instance, and after each odd value the
-// default runs until the output has settled, so that what one value leaves in a
-// delay line is never blamed on the next.
+// no more. After each odd value the default runs until the output has settled,
+// and an instance that showed non-finite output is made afresh, so that what one
+// value leaves in a delay line is never blamed on the next.
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -84,6 +84,27 @@ private:
     std::unique_ptr<Lv2Plugin> instance_;
     AudioBuffer input_;
     AudioBuffer output_;
+};
+
+/// The instance the tests share while it stays healthy: made afresh after anything
+/// that showed non-finite output, which may have left NaN in a delay line or a
+/// filter for the next test to meet.
+class Bench {
+public:
+    Bench(const CheckContext& context, const AudioBuffer& input) : context_(context), input_(input) {}
+
+    Runner& runner() {
+        if (!runner_ || dirty_) runner_ = std::make_unique<Runner>(context_, input_);
+        dirty_ = false;
+        return *runner_;
+    }
+    void soil() { dirty_ = true; }
+
+private:
+    const CheckContext& context_;
+    const AudioBuffer& input_;
+    std::unique_ptr<Runner> runner_;
+    bool dirty_ = false;
 };
 
 /// Returns false after the first finding, so that one control is reported once.
@@ -168,17 +189,22 @@ std::string oddLabel(const ParameterInfo& port, const OddValue& odd) {
     return controlLabel(port) + " at " + shortNumber(odd.value(port)) + " (" + odd.name + "), " + rateText();
 }
 
-/// Tries `odds` in order on one fresh instance, made afresh after a value that
-/// broke it for good, announcing each as a step.
-std::vector<OddOutcome> tryOddValues(const CheckContext& context, const AudioBuffer& input, int index,
-                                     const ParameterInfo& port, const std::vector<const OddValue*>& odds,
-                                     const StepCallback& step) {
-    auto runner = std::make_unique<Runner>(context, input);
+/// A control with one odd value for it.
+struct OddTrial {
+    int index = 0;
+    ParameterInfo port;
+    const OddValue* odd = nullptr;
+
+    std::string label() const { return oddLabel(port, *odd); }
+};
+
+/// Tries each in order on the bench, announcing each as a step.
+std::vector<OddOutcome> tryOddValues(Bench& bench, const std::vector<OddTrial>& trials, const StepCallback& step) {
     std::vector<OddOutcome> outcomes;
-    for (const OddValue* odd : odds) {
-        step(oddLabel(port, *odd));
-        outcomes.push_back(tryOddValue(*runner, index, odd->value(port)));
-        if (outcomes.back().kept) runner = std::make_unique<Runner>(context, input);
+    for (const OddTrial& trial : trials) {
+        step(trial.label());
+        outcomes.push_back(tryOddValue(bench.runner(), trial.index, trial.odd->value(trial.port)));
+        if (outcomes.back().kept || outcomes.back().during) bench.soil();
     }
     return outcomes;
 }
@@ -199,41 +225,31 @@ void judgeOutcome(Findings& findings, const std::string& what, bool finite, cons
     }
 }
 
-void judgeOddValues(Findings& findings, const CheckContext& context, const AudioBuffer& input, int index,
-                    const ParameterInfo& port) {
-    std::vector<const OddValue*> finite;
-    std::vector<const OddValue*> pending;  // infinity and NaN
-    for (const OddValue& odd : kOddValues) (odd.finite ? finite : pending).push_back(&odd);
-
-    const StepCallback step = [&](std::string_view what) { context.step(what); };
-    const auto finiteOutcomes = tryOddValues(context, input, index, port, finite, step);
-    for (std::size_t i = 0; i < finite.size(); ++i) {
-        judgeOutcome(findings, oddLabel(port, *finite[i]), true, finiteOutcomes[i]);
-    }
-
-    // In a child process, tried again without the value that crashed it until none does.
+/// Infinity and NaN for every control, in a child process, tried again without the
+/// value that crashed it until none does.
+void judgeNonFiniteValues(Findings& findings, const CheckContext& context, const AudioBuffer& input,
+                          std::vector<OddTrial> pending) {
     while (!pending.empty()) {
-        context.step("infinite and NaN values of " + controlLabel(port) + " in a process of their own");
+        context.step("infinite and NaN control values in a process of their own");
         const ChildOutcome child = runInChild(
             [&](const StepCallback& childStep) {
+                Bench bench(context, input);
                 std::string text;
-                for (const OddOutcome& outcome : tryOddValues(context, input, index, port, pending, childStep)) {
-                    text += encode(outcome);
-                }
+                for (const OddOutcome& outcome : tryOddValues(bench, pending, childStep)) text += encode(outcome);
                 return text;
             },
             ChildSettings{std::chrono::duration_cast<std::chrono::milliseconds>(kOwnProcessTimeout)});
         if (child.end == ChildOutcome::End::Finished) {
             const std::vector<OddOutcome> outcomes = decode(child.text);
             for (std::size_t i = 0; i < pending.size() && i < outcomes.size(); ++i) {
-                judgeOutcome(findings, oddLabel(port, *pending[i]), false, outcomes[i]);
+                judgeOutcome(findings, pending[i].label(), false, outcomes[i]);
             }
-            break;
+            return;
         }
         auto culprit = std::find_if(pending.begin(), pending.end(),
-                                    [&](const OddValue* odd) { return oddLabel(port, *odd) == child.lastStep; });
+                                    [&](const OddTrial& trial) { return trial.label() == child.lastStep; });
         if (culprit == pending.end()) culprit = pending.begin();  // it died making the instance
-        findings.warn("with " + oddLabel(port, **culprit) + " the plug-in " +
+        findings.warn("with " + culprit->label() + " the plug-in " +
                       (child.end == ChildOutcome::End::Threw ? "threw " + child.text : child.failure));
         pending.erase(culprit);
     }
@@ -246,13 +262,23 @@ std::string lv2ControlSweep(Findings& findings, const CheckContext& context, See
     const int count = probe->parameterCount();
     AudioBuffer input = inputBufferFor(*probe, kAnnouncedBlockSize);
     fillTestSignal(input, random);
+    Bench bench(context, input);
+    const StepCallback step = [&](std::string_view what) { context.step(what); };
+    std::vector<OddTrial> nonFinite;
     for (int index = 0; index < count; ++index) {
         const ParameterInfo port = probe->parameterInfo(index);
         context.step("sweeping " + controlLabel(port));
-        Runner runner(context, input);
-        if (sweep(findings, runner, index)) judgeOddValues(findings, context, input, index, port);
+        if (!sweep(findings, bench.runner(), index)) {
+            bench.soil();
+            continue;
+        }
+        std::vector<OddTrial> finite;
+        for (const OddValue& odd : kOddValues) (odd.finite ? finite : nonFinite).push_back({index, port, &odd});
+        const std::vector<OddOutcome> outcomes = tryOddValues(bench, finite, step);
+        for (std::size_t i = 0; i < finite.size(); ++i) judgeOutcome(findings, finite[i].label(), true, outcomes[i]);
     }
+    judgeNonFiniteValues(findings, context, input, nonFinite);
     return counted(count, "control input") + " swept over " + std::to_string(kSweepSteps) +
            " steps of their ranges (ports left as written, output finite), then below, above, infinite and NaN, "
-           "each control on a fresh instance (output finite again once back in range)";
+           "on an instance made afresh after any non-finite output (output finite again once back in range)";
 }

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Verdict::Warn,
                   {"reaches channel 2", "channel 1's audio does not reach it", "finite again after 4 frames"}},
         // Each control judged on its own, not on what the one before left in the echo.
-        FaultCase{"lv2/long_echo", "parameters", Verdict::Pass, {"each control on a fresh instance"}},
+        FaultCase{"lv2/long_echo", "parameters", Verdict::Pass, {"made afresh after any non-finite output"}},
         FaultCase{"lv2/crashes_on_infinite_control",
                   "parameters",
                   Verdict::Warn,
