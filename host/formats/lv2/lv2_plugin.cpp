@@ -130,7 +130,7 @@ void Lv2Plugin::prepare(double sampleRate, int maxBlockFrames, int usualBlockFra
 }
 
 ParameterInfo Lv2Plugin::parameterInfo(int index) const {
-    return ports_.ports.at(controls_.at(static_cast<size_t>(index))).control;
+    return controlAtRate(ports_.ports.at(controls_.at(static_cast<size_t>(index))), sampleRate_);
 }
 
 float Lv2Plugin::parameter(int index) const { return buffers_->value(controls_.at(static_cast<size_t>(index))); }
@@ -161,7 +161,7 @@ void Lv2Plugin::selectProgram(int index) {
         auto& [plugin, named] = *static_cast<Target*>(context);
         bool known = false;
         for (uint32_t port : plugin.controls_) {
-            const ParameterInfo& info = plugin.ports_.ports[port].control;
+            const ParameterInfo info = controlAtRate(plugin.ports_.ports[port], plugin.sampleRate_);
             if (info.symbol != symbol) continue;
             known = true;
             // Clamped as `--set` would refuse it: a preset is the bundle's word,

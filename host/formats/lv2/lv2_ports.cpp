@@ -110,6 +110,7 @@ Lv2PortList readLv2Ports(const LilvPlugin* plugin) {
         control.minimum = std::isnan(minimums[index]) ? 0.0f : minimums[index];
         control.maximum = std::isnan(maximums[index]) ? 1.0f : maximums[index];
         control.defaultValue = std::isnan(defaults[index]) ? control.minimum : defaults[index];
+        info.rangeInRates = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__sampleRate));
         control.integer = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__integer));
         control.enumeration = lilv_port_has_property(plugin, port, world.uri(LV2_CORE__enumeration));
         LilvNodes* units = lilv_port_get_value(plugin, port, world.uri(LV2_UNITS__unit));
@@ -136,6 +137,15 @@ Lv2PortList readLv2Ports(const LilvPlugin* plugin) {
         list.ports.push_back(info);
     }
     return list;
+}
+
+ParameterInfo controlAtRate(const Lv2PortInfo& port, double sampleRate) {
+    ParameterInfo control = port.control;
+    if (port.rangeInRates && control.rangeDeclared) {
+        control.minimum = static_cast<float>(control.minimum * sampleRate);
+        control.maximum = static_cast<float>(control.maximum * sampleRate);
+    }
+    return control;
 }
 
 int lv2LatencyFrames(float portValue) {

@@ -19,8 +19,15 @@ struct Lv2PortInfo {
     uint32_t index = 0;
     Lv2PortKind kind = Lv2PortKind::ControlInput;
     bool optional = false;  // lv2:connectionOptional
-    ParameterInfo control;  // symbol and name for every port; the rest for controls
+    /// lv2:sampleRate: the declared minimum and maximum are fractions of the sample
+    /// rate (0.5 is Nyquist); the default and the values written are in hertz.
+    bool rangeInRates = false;
+    ParameterInfo control;  // symbol and name for every port; the rest for controls, as declared
 };
+
+/// The control as a host running at `sampleRate` offers it: a range declared in
+/// fractions of the rate scaled to that rate.
+ParameterInfo controlAtRate(const Lv2PortInfo& port, double sampleRate);
 
 struct Lv2PortList {
     std::vector<Lv2PortInfo> ports;  // by index

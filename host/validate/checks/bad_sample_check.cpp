@@ -2,12 +2,15 @@
 // plug-in earlier in the chain, a division by zero in a host), and so do runs of
 // subnormal numbers (the tail of a filter upstream). A plug-in must survive them,
 // come back to finite output once the input is finite again instead of keeping
-// the NaN in its state for good, and keep them off the other channel.
+// the NaN in its state for good, and keep them off the other channel, unless it
+// mixes channel 1 into channel 2 by design (a matrix mixer, a reverb that sums its
+// inputs), where the bad samples go where the audio goes and must clear as well.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,39 @@ std::ptrdiff_t lastNonFinite(const std::vector<float>& samples, std::size_t from
     return static_cast<std::ptrdiff_t>(from) - 1;
 }
 
+/// Where and for how long a channel was not finite after the bad input.
+struct Damage {
+    bool kept = false;  // still not finite at the end
+    std::size_t firstBad = 0;
+    std::size_t recovery = 0;  // frames of finite input after the last bad one
+};
+
+std::optional<Damage> damageIn(const std::vector<float>& samples, std::size_t from, std::size_t lastBadInput) {
+    const auto first = std::find_if(samples.begin() + static_cast<std::ptrdiff_t>(from), samples.end(),
+                                    [](float x) { return !std::isfinite(x); });
+    if (first == samples.end()) return std::nullopt;
+    Damage damage;
+    damage.firstBad = static_cast<std::size_t>(first - samples.begin());
+    const std::ptrdiff_t lastBad = lastNonFinite(samples, from);
+    damage.kept = lastBad == static_cast<std::ptrdiff_t>(samples.size()) - 1;
+    if (lastBad > static_cast<std::ptrdiff_t>(lastBadInput)) {
+        damage.recovery = static_cast<std::size_t>(lastBad - static_cast<std::ptrdiff_t>(lastBadInput));
+    }
+    return damage;
+}
+
+/// Whether the plug-in sends channel 1 into channel 2 on its own: the test signal on
+/// channel 1 changes channel 2's output, though two runs alike agree bit for bit.
+bool mixesChannelOneIntoTwo(const CheckContext& context, const InstanceSetup& setup, const AudioBuffer& input) {
+    AudioBuffer withoutOne = input;
+    std::fill(withoutOne.channel(kPoisonedChannel).begin(), withoutOne.channel(kPoisonedChannel).end(), 0.0f);
+    const AudioBuffer first = render(*startInstance(context, setup), input, {kBlockLength});
+    const AudioBuffer again = render(*startInstance(context, setup), input, {kBlockLength});
+    const AudioBuffer without = render(*startInstance(context, setup), withoutOne, {kBlockLength});
+    return !firstDifferenceIn(first.channel(kOtherChannel), again.channel(kOtherChannel)) &&
+           firstDifferenceIn(first.channel(kOtherChannel), without.channel(kOtherChannel));
+}
+
 }  // namespace
 
 CheckResult checkBadSamples(const CheckContext& context) {
@@ -79,7 +115,9 @@ CheckResult checkBadSamples(const CheckContext& context) {
 
     std::size_t slowestRecovery = 0;
     bool otherChannelChecked = false;
+    bool coupledSomewhere = false;
     for (const ProgramChoice& program : programs) {
+        std::optional<bool> coupled;  // found out once the plug-in is known to have two channels each way
         for (const BadSamples& bad : badSampleKinds()) {
             const std::string where = bad.name + std::string(" on channel 1, ") + program.label;
             context.step(where);
@@ -125,11 +163,36 @@ CheckResult checkBadSamples(const CheckContext& context) {
 
             if (input.channels() > kOtherChannel && output.channels() > kOtherChannel) {
                 otherChannelChecked = true;
+                if (!coupled) {
+                    context.step("whether channel 1 reaches channel 2 by design, " + program.label);
+                    AudioBuffer probe(input.channels(), input.frames());
+                    fillTestSignal(probe, random);
+                    coupled = mixesChannelOneIntoTwo(context, setup, probe);
+                    coupledSomewhere = coupledSomewhere || *coupled;
+                    if (*coupled) findings.note("channel 1 reaches channel 2 by design, " + program.label);
+                }
                 const auto& other = output.channel(kOtherChannel);
-                const auto leak = std::find_if(other.begin(), other.end(), [](float x) { return !std::isfinite(x); });
-                if (leak != other.end()) {
-                    findings.fail(where + " reaches channel 2 at frame " + std::to_string(leak - other.begin()));
-                } else if (auto change = firstDifferenceIn(expected.channel(kOtherChannel), other)) {
+                if (const auto damage = damageIn(other, injectAt, lastBadInput)) {
+                    const std::string reach = where + " reaches channel 2 at frame " + std::to_string(damage->firstBad);
+                    if (damage->kept) {
+                        findings.fail(reach + " and stays non-finite there through " + shortNumber(kFollowSeconds) +
+                                      " s of finite input");
+                    } else if (damage->recovery > recoveryLimit) {
+                        findings.fail(reach + " and takes " + durationText(damage->recovery) +
+                                      " of finite input to clear there");
+                    } else {
+                        // Gone again as soon as the input is: no state kept it. A mixer
+                        // whose gain from channel 1 to 2 is 0 still passes 0 x NaN.
+                        slowestRecovery = std::max(slowestRecovery, damage->recovery);
+                        findings.warn(reach +
+                                      (*coupled ? ", which the plug-in mixes channel 1 into by design"
+                                                : ", though channel 1's audio does not reach it (a mix with a gain of 0?)") +
+                                      "; finite again " +
+                                      (damage->recovery == 0 ? std::string("with the input")
+                                                             : "after " + durationText(damage->recovery)));
+                    }
+                } else if (auto change = firstDifferenceIn(expected.channel(kOtherChannel), other);
+                           change && !*coupled) {
                     findings.warn(where + " changes the finite output of channel 2 from frame " +
                                   std::to_string(*change));
                 }
@@ -139,5 +202,7 @@ CheckResult checkBadSamples(const CheckContext& context) {
     return findings.result("NaN, infinity and subnormal numbers on channel 1, " + programsText(programs) +
                            ": output finite again within " + durationText(slowestRecovery) +
                            " of finite input (limit " + shortNumber(kRecoveryLimitSeconds) + " s)" +
-                           (otherChannelChecked ? ", channel 2 unchanged bit for bit" : ""));
+                           (!otherChannelChecked ? ""
+                            : coupledSomewhere   ? ", channel 2 (fed from channel 1 by design) finite again as well"
+                                                 : ", channel 2 unchanged bit for bit"));
 }

@@ -76,7 +76,11 @@ std::string checkPorts(Findings& findings, const LilvPlugin* plugin, const Lv2Po
         if (port.kind == Lv2PortKind::AudioOutput) ++audioOutputs;
         if (port.kind == Lv2PortKind::ControlInput) {
             ++controls;
-            checkControlRange(findings, port, minimums[port.index], maximums[port.index], defaults[port.index]);
+            // lv2:sampleRate ranges are fractions of the rate; hosts scale them, and so
+            // is the range judged here, at the rate the checks run at.
+            const float scale = port.rangeInRates ? kReferenceRate : 1.0f;
+            checkControlRange(findings, port, minimums[port.index] * scale, maximums[port.index] * scale,
+                              defaults[port.index]);
         }
     }
     if (audioOutputs == 0) findings.warn("the plug-in has no audio outputs");

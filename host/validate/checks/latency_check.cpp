@@ -1,9 +1,12 @@
 // Latency: the delay measured through the plug-in equals the initial delay it
 // reports, at every host rate. Hosts shift each track by the reported delay to line
-// it up with the others; a wrong figure leaves the track early or late.
+// it up with the others; a wrong figure leaves the track early or late. A filter's
+// response rises over a few frames and a comb's strongest tap may come late, so a
+// reported delay anywhere from the response's start to its strongest lag is right.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,12 +28,23 @@ constexpr std::size_t kWarmUpFrames = 8192;
 constexpr std::size_t kWindowFrames = 16384;
 constexpr int kLeastLagSearched = 256;
 constexpr int kMostLagSearched = 16384;
-// Below this the output is not mainly a delayed copy of the input (a generator, a
-// reverb with little dry signal): there is no single delay to measure.
-constexpr double kLeastCorrelation = 0.5;
+// Below this share the output is not mainly the filtered, delayed input (a
+// generator, a reverb with little dry signal): there is no single delay to measure.
+constexpr double kLeastLinearShare = 0.5;
 // Hosts line tracks up to the frame: one frame off is a small misalignment worth
 // knowing about, more is a fault.
 constexpr int kToleratedError = 1;
+
+/// What one rate showed: the delay reported, where the response starts and where it
+/// is strongest.
+struct Found {
+    int reported = 0;
+    int onset = 0;
+    int strongest = 0;
+    int earliest = 0;
+
+    auto operator<=>(const Found&) const = default;
+};
 
 /// Why no delay could be measured at a rate.
 enum class Obstacle { None, Refused, NotFinite, Silent, Unrelated, BeyondSearch };
@@ -76,7 +90,7 @@ Measurement measureAt(const CheckContext& context, float rate, SeededRandom& ran
     m.estimate = estimateDelay(input.channel(0), output.channel(0), 0, kWindowFrames, maxLag);
     if (!m.estimate) {
         m.obstacle = Obstacle::Silent;
-    } else if (std::fabs(m.estimate->correlation) < kLeastCorrelation) {
+    } else if (m.estimate->linearShare < kLeastLinearShare) {
         m.obstacle = Obstacle::Unrelated;
     }
     return m;
@@ -89,7 +103,7 @@ std::string obstacleText(Obstacle obstacle, double weakestCorrelation) {
         case Obstacle::Silent:
             return "the output is silent";
         case Obstacle::Unrelated:
-            return "the output follows the input too little to show a delay (correlation down to " +
+            return "the output follows the input too little to show a delay (share explained down to " +
                    fixedNumber(weakestCorrelation, 2) + ")";
         case Obstacle::BeyondSearch:
             return "the reported delay is beyond the " + std::to_string(kMostLagSearched) + " frames searched";
@@ -121,8 +135,8 @@ CheckResult checkLatency(const CheckContext& context) {
     }
 
     // Rates grouped by what was found there, so that one fault is reported once.
-    std::map<std::pair<int, int>, std::vector<float>> byResult;
-    std::map<std::pair<int, int>, double> fractional;
+    std::map<Found, std::vector<float>> byResult;
+    std::map<Found, double> fractional;
     std::map<Obstacle, std::vector<float>> unmeasurable;
     // The limit scales with the rate, so the first refusal speaks for all of them.
     std::string firstRefusal;
@@ -142,28 +156,39 @@ CheckResult checkLatency(const CheckContext& context) {
         }
         if (m.obstacle != Obstacle::None) {
             unmeasurable[m.obstacle].push_back(rate);
-            if (m.estimate) weakestCorrelation = std::min(weakestCorrelation, std::fabs(m.estimate->correlation));
+            if (m.estimate) weakestCorrelation = std::min(weakestCorrelation, m.estimate->linearShare);
             continue;
         }
-        const auto key = std::make_pair(m.reported, m.estimate->frames);
+        const Found key{m.reported, m.estimate->onset, m.estimate->frames, m.estimate->earliest};
         byResult[key].push_back(rate);
         fractional[key] = m.estimate->fractionalFrames;
     }
 
-    std::string matching;  // "40 frames at 8000 Hz, 110 frames at 22050 Hz"
+    std::map<int, std::vector<float>> matchingRates;  // by the delay reported
     for (const auto& [key, rates] : byResult) {
-        const auto [reported, measured] = key;
-        const std::string text = "reports " + counted(reported, "frame") + ", measures " + std::to_string(measured) +
-                                 " (" + fixedNumber(fractional[key], 2) + " between frames) " + ratesText(rates);
+        const auto [reported, onset, strongest, earliest] = key;
+        const std::string strongestText =
+            strongest == onset ? " (" + fixedNumber(fractional[key], 2) + " between frames)"
+            : earliest < onset ? " (rising gradually to the strongest at " + fixedNumber(fractional[key], 2) + ")"
+                               : " (strongest at " + fixedNumber(fractional[key], 2) + ")";
+        const std::string text = "reports " + counted(reported, "frame") + ", measures " + std::to_string(onset) +
+                                 strongestText + " " + ratesText(rates);
         findings.note(text);
-        const int error = reported - measured;
+        // Too few frames reported against the start, too many against the strongest lag.
+        const int error = reported < earliest ? reported - earliest : std::max(reported - strongest, 0);
         if (error == 0) {
-            matching += (matching.empty() ? "" : ", ") + counted(measured, "frame") + " " + ratesText(rates);
+            auto& sameDelay = matchingRates[reported];
+            sameDelay.insert(sameDelay.end(), rates.begin(), rates.end());
         } else if (std::abs(error) <= kToleratedError) {
             findings.warn(text + ": " + counted(std::abs(error), "frame") + " too " + (error > 0 ? "many" : "few"));
         } else {
             findings.fail(text + ": off by " + counted(error, "frame"));
         }
+    }
+    std::string matching;  // "40 frames at 8000 Hz, 110 frames at 22050 Hz"
+    for (auto& [reported, rates] : matchingRates) {
+        std::sort(rates.begin(), rates.end());
+        matching += (matching.empty() ? "" : ", ") + counted(reported, "frame") + " " + ratesText(rates);
     }
     if (!refusedRates.empty()) {
         findings.fail(firstRefusal + ": no host can compensate it; so " + ratesText(refusedRates));

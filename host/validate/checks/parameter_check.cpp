@@ -10,6 +10,7 @@
 #include "host/validate/rig/audio_rig.h"
 #include "host/validate/checks/checks.h"
 #include "host/validate/checks/checks_lv2.h"
+#include "host/validate/rig/parameter_values.h"
 #include "host/validate/rig/text_probe.h"
 #include "host/validate/instance/open_instance.h"
 
@@ -75,10 +76,13 @@ std::string vstSweeps(Findings& findings, Vst2Instance& instance, const CheckCon
     return counted(count, "parameter") + " swept 0 to 1 (read back in range, texts fit)";
 }
 
-/// VST 2.4: values a host should never send, each followed by a block.
-std::string vstOutOfRange(Findings& findings, Vst2Instance& instance, const CheckContext& context,
-                          AudioBuffer& input, AudioBuffer& output) {
-    for (VstInt32 index = 0; index < instance.numParams(); ++index) {
+/// VST 2.4: values a host should never send, each followed by a block, on a fresh
+/// instance for each parameter.
+std::string vstOutOfRange(Findings& findings, const CheckContext& context, AudioBuffer& input, AudioBuffer& output) {
+    const VstInt32 count = startVst2Instance(context)->instance().numParams();
+    for (VstInt32 index = 0; index < count; ++index) {
+        const auto fresh = startVst2Instance(context);
+        Vst2Instance& instance = fresh->instance();
         for (float value : kOutOfRangeValues) {
             context.step(parameterLabel(instance, index) + " set to " + shortNumber(value));
             instance.setParameter(index, value);
@@ -115,17 +119,24 @@ CheckResult checkParameters(const CheckContext& context) {
     fillTestSignal(input, random);
     AudioBuffer output = outputBufferFor(*instance, frames);
     const int changesPerBlock = std::min(count, kMostChangesPerBlock);
+    std::vector<ParameterValue> changed;
     for (std::size_t position = 0; position + kAutomationBlock <= frames; position += kAutomationBlock) {
+        changed.clear();
         for (int change = 0; change < changesPerBlock; ++change) {
             const auto index = static_cast<int>(count <= kMostChangesPerBlock ? change : random.between(0, count - 1));
             setParameterFraction(*instance, index, random.unit());
+            changed.push_back({index, instance->parameter(index)});
         }
         processSpan(*instance, input, output, position, kAutomationBlock);
-    }
-    if (auto bad = firstUnusable(output)) {
-        findings.fail("unusable output under random automation, " + describeUnusable(output, *bad));
+        // Frames beyond this block are still the zeros the buffer started with.
+        if (auto bad = firstUnusable(output, position)) {
+            findings.fail("unusable output under random automation at " +
+                          std::to_string(static_cast<long>(kReferenceRate)) + " Hz, " + describeUnusable(output, *bad) +
+                          ", in the block after setting " + parameterValuesText(*instance, changed));
+            break;
+        }
     }
     tried += ", " + shortNumber(kAutomationSeconds) + " s of random automation with finite output";
-    if (vst != nullptr) tried += ", " + vstOutOfRange(findings, vst->instance(), context, input, output);
+    if (vst != nullptr) tried += ", " + vstOutOfRange(findings, context, input, output);
     return findings.result(tried);
 }

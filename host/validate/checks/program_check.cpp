@@ -94,7 +94,11 @@ void namesRoundTrip(Findings& findings, Vst2Instance& instance, const CheckConte
         setCurrentName(instance, renamed);
         const std::string current = probeText(instance, effGetProgramName).text;
         const std::string byNumber = instance.programName(program);
-        if (current != renamed || byNumber != renamed) {
+        if (current == original && byNumber == original) {
+            // Hosts keep their own names for programs a plug-in will not rename.
+            findings.warn("program " + std::to_string(program) + " keeps its name " + quotedText(original) +
+                          " when renamed " + quotedText(renamed));
+        } else if (current != renamed || byNumber != renamed) {
             findings.fail("program " + std::to_string(program) + " renamed " + quotedText(renamed) + " reads back " +
                           quotedText(current) + " (current) and " + quotedText(byNumber) + " (by number)");
         }

@@ -24,15 +24,52 @@ constexpr double kCpuRatioLimit = 1.5;
 // Costs are compared second by second, so that a stretch of slow silence shows even
 // when the rest of the silence is cheap.
 constexpr double kCpuWindowSeconds = 1.0;
+// A slow second may be the machine's doing (another program, an interrupt storm):
+// when one shows, the whole run is repeated with fresh instances, and silence is
+// called slow only where all rounds but one agree. Subnormal numbers slow down the
+// same seconds every time; the machine's bursts land elsewhere in each round.
+constexpr int kRounds = 5;
+constexpr int kRoundsThatMayDisagree = 1;
 
 struct SilenceFigures {
     long subnormals = 0;
     float tailPeak = 0.0f;
-    /// Of the second of silence that costs most.
-    double cpuRatio = 0.0;
+    /// Silent/loud CPU, second by second.
+    std::vector<double> cpuRatios;
     /// The first output sample no host can play, described; empty if none.
     std::string unusable;
 };
+
+/// What the rounds agree on about the costliest second of silence.
+struct CpuVerdict {
+    int rounds = 1;
+    int second = 0;  // counted from 1
+    /// The median ratio of that second over the rounds.
+    double typical = 0.0;
+    /// Exceeded in all rounds but the one allowed to disagree.
+    double consistent = 0.0;
+};
+
+double orderedAt(std::vector<double> values, std::size_t rank) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(rank, values.size() - 1)];
+}
+
+CpuVerdict judgeCpu(const std::vector<std::vector<double>>& rounds) {
+    CpuVerdict verdict;
+    verdict.rounds = static_cast<int>(rounds.size());
+    const std::size_t disagreeing = rounds.size() > 1 ? kRoundsThatMayDisagree : 0;
+    for (std::size_t w = 0; w < rounds.front().size(); ++w) {
+        std::vector<double> ratios;
+        for (const auto& round : rounds) ratios.push_back(round[w]);
+        const double typical = orderedAt(ratios, ratios.size() / 2);
+        const double consistent = orderedAt(ratios, disagreeing);
+        if (consistent > verdict.consistent || (consistent == verdict.consistent && typical > verdict.typical)) {
+            verdict = {verdict.rounds, static_cast<int>(w) + 1, typical, consistent};
+        }
+    }
+    return verdict;
+}
 
 double decibels(float peak) { return 20.0 * std::log10(static_cast<double>(peak)); }
 
@@ -133,7 +170,7 @@ SilenceFigures measure(const CheckContext& context, const ProgramChoice& program
             figures.tailPeak = std::max(figures.tailPeak, peakOf(output, kAnnouncedBlockSize));
         }
         if ((b + 1) * windows / silentBlocks != b * windows / silentBlocks) {
-            figures.cpuRatio = std::max(figures.cpuRatio, window.ratio());
+            figures.cpuRatios.push_back(window.ratio());
             window = CostWindow{};
         }
     }
@@ -155,8 +192,19 @@ CheckResult checkSilence(const CheckContext& context) {
     for (const ProgramChoice& program : programs) {
         context.step("loud then silent, " + program.label);
         const SilenceFigures f = measure(context, program, random);
+        std::vector<std::vector<double>> rounds{f.cpuRatios};
+        if (*std::max_element(f.cpuRatios.begin(), f.cpuRatios.end()) > kCpuRatioLimit) {
+            for (int round = 2; round <= kRounds; ++round) {
+                context.step("loud then silent again (round " + std::to_string(round) + " of " +
+                             std::to_string(kRounds) + "), " + program.label);
+                rounds.push_back(measure(context, program, random).cpuRatios);
+            }
+        }
+        const CpuVerdict cpu = judgeCpu(rounds);
+        const std::string cpuText = fixedNumber(cpu.typical, 2) + " in second " + std::to_string(cpu.second) +
+                                    (cpu.rounds > 1 ? ", the median of " + std::to_string(cpu.rounds) + " rounds" : "");
         findings.note(program.label + ": " + counted(f.subnormals, "subnormal value") + ", " + levelText(f.tailPeak) +
-                      " at the end, silent/loud CPU " + fixedNumber(f.cpuRatio, 2));
+                      " at the end, silent/loud CPU at most " + cpuText);
         subnormals += f.subnormals;
         if (!f.unusable.empty()) {
             findings.fail("unusable output after loud input, " + program.label + ", " + f.unusable);
@@ -164,11 +212,18 @@ CheckResult checkSilence(const CheckContext& context) {
         if (f.subnormals > 0) {
             findings.warn(counted(f.subnormals, "subnormal output value") + " in silence, " + program.label);
         }
-        if (f.cpuRatio > kCpuRatioLimit) {
-            findings.fail("silence costs " + fixedNumber(f.cpuRatio, 2) + " times the CPU of loud input, " +
+        if (cpu.consistent > kCpuRatioLimit) {
+            findings.fail("silence costs " + fixedNumber(cpu.typical, 2) + " times the CPU of loud input in second " +
+                          std::to_string(cpu.second) + " of silence, in " +
+                          std::to_string(cpu.rounds - kRoundsThatMayDisagree) + " or more of " +
+                          std::to_string(cpu.rounds) + " rounds, " + program.label);
+        } else if (cpu.typical > kCpuRatioLimit) {
+            findings.warn("silence cost " + fixedNumber(cpu.typical, 2) + " times the CPU of loud input in second " +
+                          std::to_string(cpu.second) + " of silence in most of " + std::to_string(cpu.rounds) +
+                          " rounds but not all: the machine's timing noise or a cost that comes and goes, " +
                           program.label);
         }
-        worstRatio = std::max(worstRatio, f.cpuRatio);
+        worstRatio = std::max(worstRatio, cpu.typical);
         if (f.tailPeak > 0.0f && decibels(f.tailPeak) > kRingingLimitDb) ringing.push_back(program.label);
         if (f.tailPeak >= loudestTail) {
             loudestTail = f.tailPeak;

@@ -1,8 +1,25 @@
 #include "host/validate/rig/delay_estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
+
+namespace {
+
+// The response starts where it first reaches this share of its strongest lag
+// (-20 dB): a filter's first taps, a comb's direct path, not the ripple around them.
+constexpr double kOnsetShare = 0.1;
+// A response starts at once when the onset is this share of the strongest lag or
+// more, and the lag before it no more than kLeadShare of the onset; otherwise it
+// rises gradually out of the noise.
+constexpr double kSharpShare = 0.5;
+constexpr double kLeadShare = 0.25;
+// Correlations of unrelated signals spread with a deviation of 1/sqrt(window);
+// this many deviations is never reached by chance over the lags searched.
+constexpr double kFloorDeviations = 6.0;
+
+}  // namespace
 
 std::optional<DelayEstimate> estimateDelay(std::span<const float> input, std::span<const float> output,
                                            std::size_t windowStart, std::size_t windowLength, int maxLag) {
@@ -55,6 +72,21 @@ std::optional<DelayEstimate> estimateDelay(std::span<const float> input, std::sp
     if (correlation[best] == 0.0) return std::nullopt;
 
     DelayEstimate estimate;
+    const double floor = kFloorDeviations / std::sqrt(n);
+    const double threshold = std::max(kOnsetShare * std::fabs(correlation[best]), floor);
+    std::size_t onset = 0;
+    while (onset < best && std::fabs(correlation[onset]) < threshold) ++onset;
+    double explained = 0.0;
+    for (const double c : correlation) {
+        if (std::fabs(c) >= floor) explained += c * c;
+    }
+    estimate.onset = static_cast<int>(onset);
+    estimate.earliest = estimate.onset;
+    const double atOnset = std::fabs(correlation[onset]);
+    const bool gradual = atOnset < kSharpShare * std::fabs(correlation[best]) ||
+                         (onset > 0 && std::fabs(correlation[onset - 1]) >= kLeadShare * atOnset);
+    if (gradual) estimate.earliest = std::max(0, 2 * estimate.onset - static_cast<int>(best));
+    estimate.linearShare = std::min(1.0, std::sqrt(explained));
     estimate.frames = static_cast<int>(best);
     estimate.correlation = correlation[best];
     estimate.fractionalFrames = static_cast<double>(best);

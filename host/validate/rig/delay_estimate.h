@@ -1,7 +1,9 @@
-// How far a plug-in's output lags its input: the lag at which the output matches
-// the input best, found by cross-correlation with noise. With Gaussian noise the
-// correlation sees the linear part of the plug-in even through a static
-// nonlinearity, so a distortion need not be set to "clean" to be measured.
+// How far a plug-in's output lags its input, found by cross-correlation with
+// noise. With white noise the correlation at each lag is the plug-in's impulse
+// response, scaled: its linear part, seen even through a static nonlinearity
+// (Gaussian noise), so a distortion need not be set to "clean" to be measured.
+// A filter smears that response and a comb adds later taps, so the delay is where
+// the response starts, not where it is strongest.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +11,22 @@
 #include <span>
 
 struct DelayEstimate {
+    /// The first lag at which the response rises clearly above the noise floor:
+    /// the delay a host compensates.
+    int onset = 0;
+    /// The earliest lag the response may start at. The onset where it starts at once,
+    /// as a plain delay's does; where it rises gradually, its first frames lie below
+    /// what noise lets one see, and the start is placed no closer than the rise.
+    int earliest = 0;
+    /// The lag of the strongest response, at or after the onset.
     int frames = 0;
-    /// The peak refined between frames by a parabola through its neighbours.
+    /// The strongest lag refined between frames by a parabola through its neighbours.
     double fractionalFrames = 0.0;
-    /// Normalised correlation at the peak, -1 to 1: how much of the output is the
-    /// delayed input.
+    /// Normalised correlation at the strongest lag, -1 to 1.
     double correlation = 0.0;
+    /// How much of the output the delayed, filtered input explains, 0 to 1: the
+    /// root of the summed squares of the correlations above the noise floor.
+    double linearShare = 0.0;
 };
 
 /// Correlates `input[windowStart, windowStart + windowLength)` with the output

@@ -55,6 +55,35 @@ inline uint32_t nextNoiseSeed() {
 // What summing in another order at a block edge leaves: -114 dBFS, heard by nobody.
 constexpr float kEdgeRounding = 2e-6f;
 #endif
+#ifdef FAULT_SMEARED_RESPONSE
+// A Butterworth low-pass at 0.09 of the rate (2 kHz at 22.05 kHz) after the delay:
+// its response starts at once and is strongest two frames later.
+constexpr float kLowPassB[3] = {0.0564461197f, 0.1128922394f, 0.0564461197f};
+constexpr float kLowPassA[2] = {-1.2246007591f, 0.4503852380f};
+#endif
+#ifdef FAULT_COMB_RESPONSE
+// A second, stronger tap kCombLag frames after the direct one.
+constexpr int kCombLag = 6;
+constexpr float kCombDirect = 0.5f;
+#endif
+
+#ifdef FAULT_BUSY_MOMENTS
+// One second of silence costs far more than the rest, a different second in each
+// instance: how a busy machine's bursts look to a timing of one plug-in.
+constexpr int kAssumedRate = 44100;
+constexpr int kBusySecondsCycle = 20;
+constexpr int kBusyWork = 20000;
+inline int nextInstanceNumber() {
+    static int count = 0;
+    return count++;
+}
+#endif
+
+#ifdef FAULT_LONG_ECHO
+// An echo of the input, without feedback, this many frames later: what one block
+// leaves in it comes out long after, once.
+constexpr int kEchoLength = 2000;
+#endif
 
 struct Core {
     float gain = 0.5f;
@@ -77,16 +106,34 @@ struct Core {
     /// Whether the first call since the start faded in yet.
     bool fadedIn = false;
 #endif
+#ifdef FAULT_SMEARED_RESPONSE
+    float lowPassIn[kChannels][2] = {};
+    float lowPassOut[kChannels][2] = {};
+#endif
+#ifdef FAULT_COMB_RESPONSE
+    float comb[kChannels][kCombLag] = {};
+    int combPosition = 0;
+#endif
+
+#ifdef FAULT_LONG_ECHO
+    float echo[kChannels][kEchoLength] = {};
+    int echoPosition = 0;
+#endif
+#ifdef FAULT_BUSY_MOMENTS
+    int busySecond = (3 * nextInstanceNumber() + 1) % kBusySecondsCycle;
+    long silentFrames = 0;
+#endif
 
     /// Forgets all audio: the delay line and every filter state.
     void clear() {
-        const int size = blockSize;
-        const float keptGain = gain;
-        const float keptRate = rate;
-        *this = Core{};
-        blockSize = size;
-        gain = keptGain;
-        rate = keptRate;
+        Core cleared;
+        cleared.blockSize = blockSize;
+        cleared.gain = gain;
+        cleared.rate = rate;
+#ifdef FAULT_BUSY_MOMENTS
+        cleared.busySecond = busySecond;
+#endif
+        *this = cleared;
     }
 };
 
@@ -104,6 +151,21 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
 #ifdef FAULT_HANGS
     if (frames == 7) {
         for (;;) pause();
+    }
+#endif
+#ifdef FAULT_BUSY_MOMENTS
+    bool silent = true;
+    for (int c = 0; c < kChannels; ++c) {
+        for (int i = 0; i < frames; ++i) silent = silent && inputs[c][i] == 0.0f;
+    }
+    if (!silent) {
+        f.silentFrames = 0;
+    } else {
+        if (f.silentFrames / kAssumedRate == f.busySecond) {
+            volatile float work = 0.0f;
+            for (int k = 0; k < kBusyWork; ++k) work = work + 1.0f;
+        }
+        f.silentFrames += frames > 0 ? frames : 0;
     }
 #endif
 #ifdef FAULT_ALLOCATES
@@ -141,6 +203,27 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
             for (float& stage : f.decay[c]) signal = stage = 0.9f * stage + 0.01f * signal;
             outputs[c][i] = signal;
 #endif
+#ifdef FAULT_SMEARED_RESPONSE
+            float* x = f.lowPassIn[c];
+            float* y = f.lowPassOut[c];
+            const float direct = outputs[c][i];
+            const float filtered = kLowPassB[0] * direct + kLowPassB[1] * x[0] + kLowPassB[2] * x[1] -
+                                   kLowPassA[0] * y[0] - kLowPassA[1] * y[1];
+            x[1] = x[0];
+            x[0] = direct;
+            y[1] = y[0];
+            y[0] = filtered;
+            outputs[c][i] = filtered;
+#endif
+#ifdef FAULT_COMB_RESPONSE
+            float& combSlot = f.comb[c][f.combPosition];
+            const float direct = outputs[c][i];
+            outputs[c][i] = kCombDirect * direct + combSlot;
+            combSlot = direct;
+#endif
+#ifdef FAULT_NAN_AT_HIGH_GAIN
+            if (f.gain > 0.9f) outputs[c][i] = NAN;  // a value in range the plug-in cannot take
+#endif
 #ifdef FAULT_BLOCK_EDGES
             if (i == 0) outputs[c][i] *= 0.5f;
 #endif
@@ -163,7 +246,29 @@ inline void process(Core& f, const float* const* inputs, float* const* outputs, 
             if (f.rate < FAULT_BLOWS_UP_BELOW_RATE) outputs[c][i] = 3.4e38f;
 #endif
         }
+#ifdef FAULT_SUMS_INPUTS
+        // Both outputs carry both inputs, as a mixer or a reverb fed with L+R does.
+        const float sum = 0.5f * (outputs[0][i] + outputs[1][i]);
+        outputs[0][i] = sum;
+        outputs[1][i] = sum;
+#endif
+#ifdef FAULT_LONG_ECHO
+        for (int c = 0; c < kChannels; ++c) {
+            float& echoSlot = f.echo[c][f.echoPosition];
+            const float echoed = echoSlot;
+            echoSlot = f.gain * outputs[c][i];
+            outputs[c][i] += 0.5f * echoed;
+        }
+        f.echoPosition = (f.echoPosition + 1) % kEchoLength;
+#endif
+#ifdef FAULT_MIXES_WITH_ZERO_GAIN
+        // A matrix mixer's crossing at a gain of 0: silent for audio, not for NaN.
+        outputs[1][i] += 0.0f * outputs[0][i];
+#endif
         f.position = (f.position + 1) % kLineLength;
+#ifdef FAULT_COMB_RESPONSE
+        f.combPosition = (f.combPosition + 1) % kCombLag;
+#endif
     }
 }
 

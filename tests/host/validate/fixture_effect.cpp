@@ -81,6 +81,9 @@ VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr v
         case effGetProgram:
             return f.program;
         case effSetProgramName:
+#ifdef FAULT_IGNORES_RENAME
+            return 0;
+#endif
             std::strncpy(f.programNames[f.program], static_cast<const char*>(ptr), kVstMaxProgNameLen - 1);
             return 0;
         case effGetProgramName:

@@ -85,6 +85,9 @@ void run(LV2_Handle handle, uint32_t frames) {
 #else
     const float drive = f.drive != nullptr ? *f.drive : 1.0f;
 #endif
+#ifdef FAULT_CRASHES_ON_INFINITE_CONTROL
+    if (std::isinf(*f.gain)) std::raise(SIGSEGV);
+#endif
     f.core.gain = *f.gain * drive;
 #ifdef FAULT_SLOW_CHANGES
     if (*f.gain != f.lastGain) usleep(fixture::kChangeMicroseconds);
