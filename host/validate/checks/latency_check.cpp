@@ -116,8 +116,10 @@ std::string obstacleText(Obstacle obstacle, double weakestCorrelation) {
 
 std::string ratesText(const std::vector<float>& rates) {
     if (rates.size() == kHostRates.size()) return "at every rate";
-    std::string text = "at";
-    for (float rate : rates) text.append(" ").append(std::to_string(static_cast<long>(rate)));
+    std::string text = "at ";
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        text.append(i == 0 ? "" : ", ").append(std::to_string(static_cast<long>(rates[i])));
+    }
     return text + " Hz";
 }
 
