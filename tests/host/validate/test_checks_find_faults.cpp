@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lv2/crashes_on_infinite_control",
                   "parameters",
                   Verdict::Warn,
-                  {"with control gain at inf (+infinity), at 44100 Hz the plug-in crashed"}},
+                  {"with control gain at inf (+infinity), at 44100 Hz the plug-in ", kSegfaultEnding}},
         FaultCase{"lv2/nan_at_high_gain", "threads", Verdict::Fail, {"in force: ", "gain = ", "not of threading"}},
         FaultCase{"lv2/range_in_rates", "identity", Verdict::Pass, {"sound ranges"}},
         FaultCase{"lv2/range_in_rates", "parameters", Verdict::Pass, {"swept over 100 steps"}}),

@@ -64,7 +64,7 @@ TEST(ValidateCommand, ACrashOnLoadingAgainIsReportedOnceAndTheOtherChecksStillRu
         const size_t first = run.out.find(fault);
         EXPECT_NE(first, std::string::npos) << run.out;
         EXPECT_EQ(run.out.find(fault, first + 1), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(std::string(" 1 identity     FAIL  ") + "crashed with SIGSEGV"), std::string::npos)
+        EXPECT_NE(run.out.find(std::string(" 1 identity     FAIL  ") + kSegfaultEnding), std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find(" 2 lifecycle    PASS"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(" 3 rates-blocks PASS"), std::string::npos) << run.out;
